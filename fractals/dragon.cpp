@@ -1,0 +1,4 @@
+#include "fractals.h"
+
+// Not drawn yet.
+void DrawDragonCurve(HWND, int, COLORREF) {}

@@ -1,0 +1,139 @@
+#include "gdi.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumissa::gdi {
+
+namespace {
+
+// The default 20-colour palette of a GDI device context, as 0x00BBGGRR.
+constexpr COLORREF kDefaultPalette[20] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+    0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+    0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
+GdiObject stockBlackPen = {GdiObject::Kind::Pen, 0x000000, true};
+GdiObject stockWhiteBrush = {GdiObject::Kind::Brush, 0xFFFFFF, true};
+
+}  // namespace
+
+COLORREF DisplayColour(COLORREF colour) {
+    if ((colour >> 24) & 1) {
+        unsigned index = colour & 0xFFFF;
+        return index < 20 ? kDefaultPalette[index] : 0;
+    }
+    return colour & 0x00FFFFFF;
+}
+
+GdiObject* StockBlackPen() {
+    return &stockBlackPen;
+}
+
+void Framebuffer::Resize(int width, int height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
+    int w = std::min(width, width_);
+    int h = std::min(height, height_);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&pixels[static_cast<size_t>(y) * width], Row(y), w * sizeof(uint32_t));
+    }
+    pixels_.swap(pixels);
+    width_ = width;
+    height_ = height;
+    MarkDirty(0, height);
+}
+
+void Framebuffer::Clear() {
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    MarkDirty(0, height_);
+}
+
+void Framebuffer::TakeDirty(int& top, int& bottom) {
+    top = std::max(dirtyTop_, 0);
+    bottom = std::min(dirtyBottom_, height_);
+    dirtyTop_ = height_;
+    dirtyBottom_ = 0;
+}
+
+DeviceContext::DeviceContext(Framebuffer& fb)
+    : fb_(fb), pen_(&stockBlackPen), brush_(&stockWhiteBrush) {}
+
+COLORREF DeviceContext::SetPixelAt(int x, int y, COLORREF colour) {
+    CountCall();
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
+        return CLR_INVALID;
+    }
+    COLORREF shown = DisplayColour(colour);
+    fb_.Row(y)[x] = shown;
+    fb_.MarkDirty(y, y + 1);
+    return shown;
+}
+
+// Off the client area GetPixel gives CLR_INVALID, as GDI does outside the clip region.
+COLORREF DeviceContext::GetPixelAt(int x, int y) {
+    CountCall();
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
+        return CLR_INVALID;
+    }
+    return fb_.Row(y)[x];
+}
+
+void DeviceContext::MoveTo(int x, int y) {
+    pos_ = {x, y};
+}
+
+// LineTo leaves out its end pixel, as GDI does, and moves the current position there.
+void DeviceContext::LineTo(int x, int y) {
+    CountCall();
+    PlotLine(pos_.x, pos_.y, x, y, DisplayColour(pen_->colour));
+    pos_ = {x, y};
+}
+
+// The arc starts with a straight line from the current position to (x + r, y); a full circle
+// follows and the current position stays at its start.
+void DeviceContext::AngleArc(int x, int y, DWORD r) {
+    CountCall();
+    uint32_t colour = DisplayColour(pen_->colour);
+    int64_t startX = static_cast<int64_t>(x) + r;
+    PlotLine(pos_.x, pos_.y, startX, y, colour);
+    PlotCircle(x, y, r, colour);
+    // The start column may lie past INT_MAX; GDI keeps positions in 32 bits and wraps.
+    pos_ = {static_cast<LONG>(static_cast<uint32_t>(startX)), y};
+}
+
+// FillRect leaves out the right and bottom edges and does not move the current position.
+void DeviceContext::FillRect(const RECT& rc, COLORREF colour) {
+    CountCall();
+    uint32_t shown = DisplayColour(colour);
+    int left = std::max<LONG>(rc.left, 0);
+    int top = std::max<LONG>(rc.top, 0);
+    int right = std::min<LONG>(rc.right, fb_.Width());
+    int bottom = std::min<LONG>(rc.bottom, fb_.Height());
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    for (int y = top; y < bottom; ++y) {
+        std::fill(fb_.Row(y) + left, fb_.Row(y) + right, shown);
+    }
+    fb_.MarkDirty(top, bottom);
+}
+
+GdiObject* DeviceContext::Select(GdiObject* obj) {
+    GdiObject*& slot = obj->kind == GdiObject::Kind::Pen ? pen_ : brush_;
+    GdiObject* old = slot;
+    slot = obj;
+    return old;
+}
+
+Window::Window(int width, int height) : dc_(fb_) {
+    fb_.Resize(width, height);
+}
+
+void Window::ResizeClient(int width, int height) {
+    fb_.Resize(width, height);
+}
+
+}  // namespace lumissa::gdi

@@ -1,0 +1,174 @@
+// The software device context of the Linux build: a window's framebuffer, its one private
+// device context, pens and the stock objects, object accounting and call tracing.
+#ifndef LUMISSA_GDI_H
+#define LUMISSA_GDI_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lumissa::gdi {
+
+// What the display shows for a colour value: the high byte says how the low bytes are read.
+// As GDI does on a true-colour display, an odd high byte selects an entry of the default
+// 20-colour palette by the low word (black past its end), an even one the low 24 bits.
+COLORREF DisplayColour(COLORREF colour);
+
+// The client area's pixels as 0x00BBGGRR display colours, with the band of rows written since
+// the presenter last looked.
+class Framebuffer {
+public:
+    void Resize(int width, int height);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    uint32_t At(int x, int y) const { return Row(y)[x]; }
+    const std::vector<uint32_t>& Pixels() const { return pixels_; }
+    void Clear();
+
+    void MarkDirty(int top, int bottom) {
+        if (top < dirtyTop_) dirtyTop_ = top;
+        if (bottom > dirtyBottom_) dirtyBottom_ = bottom;
+    }
+    // Returns the dirty rows [top, bottom) and forgets them; top >= bottom when none.
+    void TakeDirty(int& top, int& bottom);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int dirtyTop_ = 0;
+    int dirtyBottom_ = 0;
+    std::vector<uint32_t> pixels_;
+};
+
+// Receives one text line per drawing call, in the trace format of the render tool.
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void Line(const char* text, size_t length) = 0;
+};
+
+// A trace sink on a stdio stream, with its own buffer.
+class FileTraceSink : public TraceSink {
+public:
+    explicit FileTraceSink(FILE* file) : file_(file) {}
+    ~FileTraceSink() override { Flush(); }
+    void Line(const char* text, size_t length) override;
+    bool Flush();
+
+private:
+    FILE* file_;
+    std::string buffer_;
+};
+
+// Called from the drawing calls every few thousand calls, so that a presenter can show the
+// rows drawn so far while a long drawing runs.
+class DrawHook {
+public:
+    virtual ~DrawHook() = default;
+    virtual void OnDrawing() = 0;
+};
+
+struct GdiObject {
+    enum class Kind { Pen, Brush };
+    Kind kind;
+    COLORREF colour;
+    bool stock;
+};
+
+// A window's private device context: current position, selected pen, framebuffer.
+class DeviceContext {
+public:
+    explicit DeviceContext(Framebuffer& fb);
+
+    Framebuffer& Fb() { return fb_; }
+    POINT Position() const { return pos_; }
+    GdiObject* Pen() const { return pen_; }
+    void SetHook(DrawHook* hook) { hook_ = hook; }
+
+    COLORREF SetPixelAt(int x, int y, COLORREF colour);
+    COLORREF GetPixelAt(int x, int y);
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void AngleArc(int x, int y, DWORD r);
+    void FillRect(const RECT& rc, COLORREF colour);
+    GdiObject* Select(GdiObject* obj);
+
+    // Counts a drawing call and calls the hook every so many calls.
+    void CountCall() {
+        if (--callsUntilHook_ == 0) {
+            callsUntilHook_ = kCallsPerHook;
+            if (hook_) hook_->OnDrawing();
+        }
+    }
+
+private:
+    static constexpr int kCallsPerHook = 4096;
+
+    void PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour);
+    void PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colour);
+
+    Framebuffer& fb_;
+    POINT pos_ = {0, 0};
+    GdiObject* pen_;
+    GdiObject* brush_;
+    DrawHook* hook_ = nullptr;
+    int callsUntilHook_ = kCallsPerHook;
+};
+
+// The drawing side of a window: its client size, framebuffer and private device context.
+class Window {
+public:
+    Window(int width, int height);
+    virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    int ClientWidth() const { return fb_.Width(); }
+    int ClientHeight() const { return fb_.Height(); }
+    // Changes the client size; the picture is kept where it fits.
+    void ResizeClient(int width, int height);
+    Framebuffer& Fb() { return fb_; }
+    DeviceContext& Dc() { return dc_; }
+    // GetDC minus ReleaseDC calls so far.
+    int DcBalance() const { return dcBalance_; }
+    void CountGetDc(int delta) { dcBalance_ += delta; }
+
+    HWND Handle() { return reinterpret_cast<HWND>(this); }
+    static Window* FromHandle(HWND hwnd) { return reinterpret_cast<Window*>(hwnd); }
+
+private:
+    Framebuffer fb_;
+    DeviceContext dc_;
+    int dcBalance_ = 0;
+};
+
+inline HDC ToHandle(DeviceContext* dc) {
+    return reinterpret_cast<HDC>(dc);
+}
+inline DeviceContext* FromHandle(HDC hdc) {
+    return reinterpret_cast<DeviceContext*>(hdc);
+}
+
+// Object accounting: pens created and not yet deleted, and attempts to delete a stock object.
+struct ObjectCounts {
+    long live;
+    long created;
+    long stockDeletes;
+};
+ObjectCounts CountObjects();
+
+// The process's trace of drawing calls: every call is written to the sink while one is set.
+void SetTraceSink(TraceSink* sink);
+
+// The stock objects: the pen a device context starts with, and GetStockObject's.
+GdiObject* StockBlackPen();
+GdiObject* StockObject(int index);
+
+}  // namespace lumissa::gdi
+
+#endif

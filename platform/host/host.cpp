@@ -1,0 +1,156 @@
+#include "host.h"
+
+#include <scrnsave.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace lumissa::host {
+
+namespace {
+
+Host* currentHost = nullptr;
+
+bool IsCloseInput(UINT message) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_POWERBROADCAST:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+Host::Host(Clock& clock) : clock_(clock) {
+    currentHost = this;
+}
+
+Host::~Host() {
+    if (currentHost == this) currentHost = nullptr;
+}
+
+Host* Host::Current() {
+    return currentHost;
+}
+
+SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
+    window_ = std::make_unique<SaverWindow>(width, height, preview);
+    quitPosted_ = false;
+    destroying_ = false;
+    havePointer_ = false;
+    Send(WM_CREATE, 0, 0);
+    return window_.get();
+}
+
+void Host::DestroySaverWindow() {
+    if (!window_ || destroying_) return;
+    destroying_ = true;
+    Send(WM_DESTROY, 0, 0);
+    window_->Timer().running = false;
+}
+
+LRESULT Host::Send(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window_) return 0;
+    return ScreenSaverProc(window_->Handle(), message, wParam, lParam);
+}
+
+int64_t Host::NextTimerDue() const {
+    if (!window_ || !window_->Timer().running || destroying_) return -1;
+    return window_->Timer().due;
+}
+
+bool Host::DispatchDueTimer() {
+    if (!window_ || destroying_ || quitPosted_) return false;
+    WindowTimer& timer = window_->Timer();
+    int64_t now = clock_.NowMs();
+    if (!timer.running || timer.due > now) return false;
+    // A Win32 timer is periodic: unless the handler re-arms or kills it, it fires again one
+    // delay later.
+    timer.due += timer.delay;
+    Send(WM_TIMER, timer.id, 0);
+    return true;
+}
+
+void Host::PostQuit(int code) {
+    quitPosted_ = true;
+    exitCode_ = code;
+}
+
+bool Host::TakeArmingFailure() {
+    if (failArmings_ <= 0) return false;
+    --failArmings_;
+    return true;
+}
+
+// Horizontal plus vertical distance of more than 4 pixels from where the pointer first was.
+bool Host::MovedFar(LPARAM lParam) {
+    int x = static_cast<int16_t>(lParam & 0xFFFF);
+    int y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+    if (!havePointer_) {
+        havePointer_ = true;
+        pointerX_ = x;
+        pointerY_ = y;
+        return false;
+    }
+    return std::abs(x - pointerX_) + std::abs(y - pointerY_) > 4;
+}
+
+LRESULT Host::DefaultProc(HWND /*hwnd*/, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            PostQuit(0);
+            return 0;
+        case WM_CLOSE:
+            DestroySaverWindow();
+            return 0;
+        default:
+            break;
+    }
+    if (!window_ || window_->IsPreview() || destroying_) return 0;
+    bool close = IsCloseInput(message) || (message == WM_MOUSEMOVE && MovedFar(lParam)) ||
+                 ((message == WM_ACTIVATE || message == WM_ACTIVATEAPP) && LOWORD(wParam) == 0);
+    if (close) DestroySaverWindow();
+    return 0;
+}
+
+}  // namespace lumissa::host
+
+using lumissa::host::Host;
+using lumissa::host::SaverWindow;
+
+extern "C" {
+
+LRESULT WINAPI DefScreenSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Host* host = Host::Current();
+    return host ? host->DefaultProc(hwnd, msg, wParam, lParam) : 0;
+}
+
+// One timer per window: arming replaces a running timer and restarts its count.
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC /*proc*/) {
+    Host* host = Host::Current();
+    if (!hwnd || !host || host->TakeArmingFailure()) return 0;
+    // As in Win32, a delay below 10 ms is raised to 10 ms.
+    uElapse = uElapse < 10 ? 10 : uElapse;
+    auto& timer = SaverWindow::FromHandle(hwnd)->Timer();
+    timer = {true, nIDEvent, uElapse, host->GetClock().NowMs() + uElapse};
+    if (host->Observer()) host->Observer()->OnTimerArmed(uElapse);
+    return nIDEvent != 0 ? nIDEvent : 1;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR uIDEvent) {
+    if (!hwnd) return FALSE;
+    auto& timer = SaverWindow::FromHandle(hwnd)->Timer();
+    if (!timer.running || timer.id != uIDEvent) return FALSE;
+    timer.running = false;
+    Host* host = Host::Current();
+    if (host && host->Observer()) host->Observer()->OnTimerKilled();
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,113 @@
+// The screen-saver host of the Linux build: the saver window, its one timer, message dispatch
+// to ScreenSaverProc and the closing rules of DefScreenSaverProc. Back ends (headless, X11)
+// supply the clock and the events; everything here is the same for all of them.
+#ifndef LUMISSA_HOST_H
+#define LUMISSA_HOST_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "../gdi/gdi.h"
+
+namespace lumissa::host {
+
+// Milliseconds on the clock that drives the timers.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t NowMs() = 0;
+};
+
+// Tells a back end what the host does, for timelines and presentation.
+class HostObserver {
+public:
+    virtual ~HostObserver() = default;
+    virtual void OnTimerArmed(UINT /*delay*/) {}
+    virtual void OnTimerKilled() {}
+};
+
+// A Win32 window timer: periodic until killed, re-armed afresh by SetTimer.
+struct WindowTimer {
+    bool running = false;
+    UINT_PTR id = 0;
+    UINT delay = 0;
+    int64_t due = 0;
+};
+
+class SaverWindow : public gdi::Window {
+public:
+    SaverWindow(int width, int height, bool preview) : gdi::Window(width, height), preview_(preview) {}
+    bool IsPreview() const { return preview_; }
+    WindowTimer& Timer() { return timer_; }
+    static SaverWindow* FromHandle(HWND hwnd) {
+        return static_cast<SaverWindow*>(gdi::Window::FromHandle(hwnd));
+    }
+
+private:
+    bool preview_;
+    WindowTimer timer_;
+};
+
+class Host {
+public:
+    explicit Host(Clock& clock);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The host that SetTimer, KillTimer and DefScreenSaverProc act on.
+    static Host* Current();
+
+    // Creates the saver window; ScreenSaverProc gets WM_CREATE before this returns.
+    SaverWindow* CreateSaverWindow(int width, int height, bool preview);
+    SaverWindow* Saver() { return window_.get(); }
+    // Destroys the saver window: WM_DESTROY, then the quit message ends the loop.
+    void DestroySaverWindow();
+
+    // Sends a message to ScreenSaverProc and returns its result.
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The due time of the saver timer, or -1 when it is not running.
+    int64_t NextTimerDue() const;
+    // Delivers WM_TIMER if the timer is due; returns whether it did.
+    bool DispatchDueTimer();
+
+    void PostQuit(int code);
+    bool QuitPosted() const { return quitPosted_; }
+    int ExitCode() const { return exitCode_; }
+    Clock& GetClock() { return clock_; }
+
+    void SetObserver(HostObserver* observer) { observer_ = observer; }
+    HostObserver* Observer() const { return observer_; }
+    // Makes the next n armings of the timer fail, as SetTimer may.
+    void FailNextArmings(int n) { failArmings_ = n; }
+    bool TakeArmingFailure();
+
+    // What DefScreenSaverProc does for input and activation: full screen closes, preview not.
+    LRESULT DefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    bool MovedFar(LPARAM lParam);
+
+    Clock& clock_;
+    std::unique_ptr<SaverWindow> window_;
+    HostObserver* observer_ = nullptr;
+    bool quitPosted_ = false;
+    bool destroying_ = false;
+    int exitCode_ = 0;
+    int failArmings_ = 0;
+    bool havePointer_ = false;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+};
+
+// Pointer position as WM_MOUSEMOVE carries it in lParam.
+inline LPARAM PointerParam(int x, int y) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | (x & 0xFFFF));
+}
+
+}  // namespace lumissa::host
+
+#endif

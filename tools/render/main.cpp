@@ -1,0 +1,96 @@
+// lumissa-render: draws one figure of the show, or the whole show on a virtual clock, with no
+// display, to PNG files, traces and timelines.
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "fractals.h"
+#include "options.h"
+#include "output.h"
+#include "show.h"
+
+#ifndef LUMISSA_VERSION
+#define LUMISSA_VERSION "0"
+#endif
+
+namespace lumissa::render {
+
+namespace {
+
+// Trace lines go to a file (written whole or not at all) or to standard output.
+class TraceTarget {
+public:
+    explicit TraceTarget(const std::string& path) {
+        if (path.empty()) return;
+        if (path == "-") {
+            sink_ = std::make_unique<gdi::FileTraceSink>(stdout);
+        } else {
+            file_ = std::make_unique<AtomicFile>(path);
+            sink_ = std::make_unique<gdi::FileTraceSink>(file_->Stream());
+        }
+        gdi::SetTraceSink(sink_.get());
+    }
+    ~TraceTarget() { gdi::SetTraceSink(nullptr); }
+    void Finish() {
+        gdi::SetTraceSink(nullptr);
+        if (!sink_) return;
+        bool ok = sink_->Flush();
+        if (file_) file_->Commit();
+        else if (!ok || std::fflush(stdout) != 0) throw std::runtime_error("cannot write the trace to standard output");
+    }
+
+private:
+    std::unique_ptr<AtomicFile> file_;
+    std::unique_ptr<gdi::FileTraceSink> sink_;
+};
+
+// A single figure on a fresh black surface, as the first drawing of a new process would be.
+void RunFigure(const Options& o) {
+    gdi::Window window(o.width, o.height);
+    SetSaverRandState(1);
+    TraceTarget trace(o.trace);
+    o.figure->draw(window.Handle(), *o.figure, o);
+    trace.Finish();
+    if (!o.output.empty()) WritePng(o.output, window.Fb());
+}
+
+int Run(const std::vector<std::string>& args) {
+    Options o = ParseOptions(args);
+    if (o.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("lumissa-render %s\n", LUMISSA_VERSION);
+        return 0;
+    }
+    if (!o.about.empty()) throw UsageError("--about is not available in this build");
+    if (o.show) {
+        TraceTarget trace(o.trace);
+        RunShow(o);
+        trace.Finish();
+    } else {
+        RunFigure(o);
+    }
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace lumissa::render
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        return lumissa::render::Run(args);
+    } catch (const lumissa::render::UsageError& e) {
+        std::fprintf(stderr, "lumissa-render: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumissa-render: %s\n", e.what());
+        return 1;
+    }
+}

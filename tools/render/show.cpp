@@ -1,0 +1,77 @@
+#include "show.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "call_log.h"
+#include "host/headless/headless.h"
+#include "output.h"
+#include "saver.h"
+
+namespace lumissa::render {
+
+namespace {
+
+class DelayRecorder : public host::HostObserver {
+public:
+    void OnTimerArmed(UINT delay) override { delay_ = static_cast<long>(delay); }
+    long Take() {
+        long d = delay_;
+        delay_ = -1;
+        return d;
+    }
+
+private:
+    long delay_ = -1;
+};
+
+std::string FramePath(const std::string& dir, long index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04ld.png", index);
+    return (std::filesystem::path(dir) / name).string();
+}
+
+void MakeFrameDir(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        throw std::runtime_error("cannot create the frame folder '" + dir + "'");
+    }
+}
+
+}  // namespace
+
+// One timeline line per tick: TIME_MS, the scene the tick ran, the renderer call and the
+// delay armed after it. A frame is written after every tick that called a renderer.
+void RunShow(const Options& o) {
+    if (!o.frames.empty()) MakeFrameDir(o.frames);
+    std::unique_ptr<AtomicFile> timeline;
+    if (!o.timeline.empty()) timeline = std::make_unique<AtomicFile>(o.timeline);
+    DelayRecorder delays;
+    std::string call;
+    SetCallLog(&call);
+    host::HeadlessSaver saver(o.width, o.height);
+    saver.GetHost().SetObserver(&delays);
+    long frame = 0;
+    long ticks = 79L * o.cycles;
+    for (long i = 0; i < ticks; ++i) {
+        int scene = nScene;
+        call.clear();
+        delays.Take();
+        if (!saver.Tick()) throw std::runtime_error("the show stopped: no timer is running");
+        int64_t time = saver.Now();
+        if (timeline) {
+            std::fprintf(timeline->Stream(), "%lld\t%d\t%s\t%ld\n", static_cast<long long>(time),
+                         scene, call.empty() ? "-" : call.c_str(), delays.Take());
+        }
+        if (!call.empty() && !o.frames.empty()) WritePng(FramePath(o.frames, ++frame), saver.Window().Fb());
+    }
+    saver.Close();
+    SetCallLog(nullptr);
+    saver.GetHost().SetObserver(nullptr);
+    if (timeline) timeline->Commit();
+}
+
+}  // namespace lumissa::render
