@@ -1,0 +1,47 @@
+# Lumissa: `make run` shows the saver (or, with no display, renders one show cycle to PNG
+# files); `make test` installs what is missing, builds and runs every test.
+BUILD := build/default
+SANITIZE_BUILD := build/sanitize
+JOBS ?= $(shell nproc)
+FRAMES := out/show-frames
+
+.PHONY: all deps deps-test build run test test-unit test-sanitize test-windows-core test-windows bench clean
+
+all: build
+
+deps:
+	./scripts/install-deps.sh run
+
+deps-test:
+	./scripts/install-deps.sh test
+
+build:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+run: deps build
+	./scripts/run-saver.sh $(BUILD) $(FRAMES)
+
+test: deps-test
+	$(MAKE) test-unit test-sanitize test-windows-core test-windows
+
+test-unit: build
+	ctest --preset default -j $(JOBS)
+
+test-sanitize:
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS) -L unit
+
+# The core compiles against the real <windows.h> with the i686 MinGW compiler and the
+# numeric flags of the Windows build.
+test-windows-core:
+	./scripts/check-windows-core.sh
+
+test-windows:
+
+bench: build
+	$(BUILD)/bench/lumissa-bench
+
+clean:
+	rm -rf build out
