@@ -1,10 +1,325 @@
+// The software device context: the GDI rules the renderers rely on, each pinned by a table.
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <set>
 
 #include "support.h"
 
+using lumissa::gdi::CountObjects;
+using lumissa::gdi::DisplayColour;
 using lumissa::gdi::Window;
+using lumissa::test::TraceCapture;
 
-TEST(Gdi, Placeholder) {
-    Window w(4, 3);
-    EXPECT_EQ(w.ClientWidth(), 4);
+namespace {
+
+// The pixels of a window that are not black, as (x, y) pairs.
+std::set<std::pair<int, int>> LitPixels(Window& w) {
+    std::set<std::pair<int, int>> lit;
+    for (int y = 0; y < w.ClientHeight(); ++y) {
+        for (int x = 0; x < w.ClientWidth(); ++x) {
+            if (w.Fb().At(x, y) != 0)
+                lit.insert({x, y});
+        }
+    }
+    return lit;
+}
+
+// The same line stepped one pixel at a time with the Bresenham rule of the device context,
+// without clipping: the reference the clipped lines must match.
+std::set<std::pair<int, int>> SteppedLine(long x0, long y0, long x1, long y1, int w, int h) {
+    std::set<std::pair<int, int>> lit;
+    long dx = x1 - x0, dy = y1 - y0;
+    bool xMajor = std::labs(dx) >= std::labs(dy);
+    long n = xMajor ? std::labs(dx) : std::labs(dy);
+    long m = xMajor ? std::labs(dy) : std::labs(dx);
+    for (long i = 0; i < n; ++i) {
+        long q = (2 * i * m + n) / (2 * n);
+        long major = i * ((xMajor ? dx : dy) < 0 ? -1 : 1);
+        long minor = q * ((xMajor ? dy : dx) < 0 ? -1 : 1);
+        long x = x0 + (xMajor ? major : minor), y = y0 + (xMajor ? minor : major);
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            lit.insert({static_cast<int>(x), static_cast<int>(y)});
+    }
+    return lit;
+}
+
+struct Line {
+    int x0, y0, x1, y1;
+};
+
+}  // namespace
+
+TEST(GdiLine, LeavesOutTheEndPixelAndMovesThePosition) {
+    struct Case {
+        Line line;
+        std::set<std::pair<int, int>> lit;
+    } cases[] = {
+        {{1, 1, 5, 1}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {{5, 1, 1, 1}, {{5, 1}, {4, 1}, {3, 1}, {2, 1}}},
+        {{2, 0, 2, 3}, {{2, 0}, {2, 1}, {2, 2}}},
+        {{0, 0, 3, 3}, {{0, 0}, {1, 1}, {2, 2}}},
+        {{0, 0, 4, 1}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {{3, 3, 3, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        Window w(7, 5);
+        HDC hdc = GetDC(w.Handle());
+        HPEN pen = CreatePen(PS_SOLID, 0, 0x0000FF);
+        HGDIOBJ old = SelectObject(hdc, pen);
+        MoveToEx(hdc, c.line.x0, c.line.y0, NULL);
+        LineTo(hdc, c.line.x1, c.line.y1);
+        POINT pos;
+        MoveToEx(hdc, 0, 0, &pos);
+        EXPECT_EQ(LitPixels(w), c.lit) << c.line.x0 << "," << c.line.y0 << " -> " << c.line.x1;
+        EXPECT_EQ(pos.x, c.line.x1);
+        EXPECT_EQ(pos.y, c.line.y1);
+        SelectObject(hdc, old);
+        DeleteObject(pen);
+        ReleaseDC(w.Handle(), hdc);
+    }
+}
+
+// Clipping must give exactly the pixels of the unclipped line that fall inside.
+TEST(GdiLine, ClipsFarAwayEndPointsExactly) {
+    const Line lines[] = {
+        {-5000, -3000, 4000, 3100},
+        {9000, 17, -9000, 23},
+        {13, -7000, 29, 7000},
+        {-1234, 5000, 5000, -1234},
+        {-100000, 4, 100000, 45},
+        {40, 60, -99999, -88888},
+        {-3, -3, 70, 2},
+        {63, 0, 0, 47},
+        {0, 47, 63, 0},
+    };
+    for (const Line& l : lines) {
+        Window w(64, 48);
+        HDC hdc = GetDC(w.Handle());
+        HPEN pen = CreatePen(PS_SOLID, 0, 0xFFFFFF);
+        HGDIOBJ old = SelectObject(hdc, pen);
+        MoveToEx(hdc, l.x0, l.y0, NULL);
+        LineTo(hdc, l.x1, l.y1);
+        EXPECT_EQ(LitPixels(w), SteppedLine(l.x0, l.y0, l.x1, l.y1, 64, 48))
+            << l.x0 << "," << l.y0 << " -> " << l.x1 << "," << l.y1;
+        DeleteObject(SelectObject(hdc, old));
+        ReleaseDC(w.Handle(), hdc);
+    }
+}
+
+// A line across the whole int range draws its visible diagonal, and nothing else.
+TEST(GdiLine, FullRangeDiagonal) {
+    Window w(50, 30);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0x00FF00);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    MoveToEx(hdc, INT_MIN, INT_MIN, NULL);
+    LineTo(hdc, INT_MAX, INT_MAX);
+    std::set<std::pair<int, int>> diagonal;
+    for (int k = 0; k < 30; ++k)
+        diagonal.insert({k, k});
+    EXPECT_EQ(LitPixels(w), diagonal);
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+TEST(GdiArc, LineToStartThenCircleAndPositionAtStart) {
+    Window w(41, 41);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0x00FF00);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    MoveToEx(hdc, 0, 0, NULL);
+    AngleArc(hdc, 20, 20, 10, 0.0f, 360.0f);
+    POINT pos;
+    MoveToEx(hdc, 0, 0, &pos);
+    EXPECT_EQ(pos.x, 30);
+    EXPECT_EQ(pos.y, 20);
+    auto lit = LitPixels(w);
+    auto line = SteppedLine(0, 0, 30, 20, 41, 41);
+    for (const auto& p : line)
+        EXPECT_TRUE(lit.count(p)) << "line pixel " << p.first << "," << p.second;
+    // Every other pixel lies on the circle: within half a pixel of radius 10, symmetric in
+    // both axes and the diagonal, and no gaps (each has a neighbour on the circle).
+    int onCircle = 0;
+    for (const auto& [x, y] : lit) {
+        if (line.count({x, y}))
+            continue;
+        ++onCircle;
+        double d = std::hypot(x - 20, y - 20);
+        EXPECT_LT(std::fabs(d - 10), 0.75) << x << "," << y;
+        EXPECT_TRUE(lit.count({40 - x, y}) && lit.count({x, 40 - y}) && lit.count({y, x}));
+    }
+    EXPECT_GT(onCircle, 50);
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// Radius 0 amounts to a line to the centre; a clipped circle is the visible part of the
+// same circle drawn whole.
+TEST(GdiArc, RadiusZeroAndClipping) {
+    Window w(20, 20);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFF0000);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    MoveToEx(hdc, 2, 2, NULL);
+    AngleArc(hdc, 9, 2, 0, 0.0f, 360.0f);
+    EXPECT_EQ(LitPixels(w), SteppedLine(2, 2, 9, 2, 20, 20));
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+
+    for (int r : {3, 17, 60}) {
+        Window whole(2 * r + 1, 2 * r + 1);
+        Window quarter(r + 1, r + 1);
+        for (auto [win, c] : {std::pair{&whole, r}, {&quarter, 0}}) {
+            HDC dc = GetDC(win->Handle());
+            HPEN p = CreatePen(PS_SOLID, 0, 0xFFFFFF);
+            HGDIOBJ o = SelectObject(dc, p);
+            MoveToEx(dc, c + r, c, NULL);
+            AngleArc(dc, c, c, r, 0.0f, 360.0f);
+            DeleteObject(SelectObject(dc, o));
+            ReleaseDC(win->Handle(), dc);
+        }
+        for (int y = 0; y <= r; ++y) {
+            for (int x = 0; x <= r; ++x) {
+                EXPECT_EQ(quarter.Fb().At(x, y), whole.Fb().At(r + x, r + y))
+                    << r << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
+// A circle far larger than the window costs only its visible part: here a column.
+TEST(GdiArc, HugeRadiusShowsItsVisibleArc) {
+    Window w(64, 64);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFFFFFF);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    const DWORD r = 2147483647u;
+    MoveToEx(hdc, 10, 20, NULL);
+    AngleArc(hdc, 10 - static_cast<int>(r), 20, r, 0.0f, 360.0f);
+    std::set<std::pair<int, int>> column;
+    for (int y = 0; y < 64; ++y)
+        column.insert({10, y});
+    EXPECT_EQ(LitPixels(w), column);
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+TEST(GdiFillRect, ExcludesRightAndBottomClipsAndKeepsPosition) {
+    Window w(6, 4);
+    HDC hdc = GetDC(w.Handle());
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x)
+            SetPixel(hdc, x, y, 0xFFFFFF);
+    }
+    MoveToEx(hdc, 5, 3, NULL);
+    RECT rc = {-10, 1, 3, 3};
+    FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            bool black = x < 3 && y >= 1 && y < 3;
+            EXPECT_EQ(GetPixel(hdc, x, y), black ? 0u : 0xFFFFFFu) << x << "," << y;
+        }
+    }
+    POINT pos;
+    MoveToEx(hdc, 0, 0, &pos);
+    EXPECT_EQ(pos.x, 5);
+    EXPECT_EQ(pos.y, 3);
+    ReleaseDC(w.Handle(), hdc);
+}
+
+TEST(GdiPixel, OffAreaAndColourValues) {
+    Window w(3, 2);
+    HDC hdc = GetDC(w.Handle());
+    for (auto [x, y] : {std::pair{-1, 0}, {3, 0}, {0, 2}, {0, -1}, {INT_MIN, INT_MAX}}) {
+        EXPECT_EQ(GetPixel(hdc, x, y), 0xFFFFFFFFu);
+        EXPECT_EQ(SetPixel(hdc, x, y, 0x123456), CLR_INVALID);
+    }
+    // The high byte decides how the low bytes are read: odd = default palette by the low word.
+    struct {
+        COLORREF value, shown;
+    } colours[] = {{0x00123456, 0x123456}, {0x02123456, 0x123456}, {0x08000000, 0},
+                   {0x01000000, 0},        {0x0100000D, 0x0000FF}, {0x01000013, 0xFFFFFF},
+                   {0x01000014, 0},        {0x03F80000, 0},        {0x02F80000, 0xF80000}};
+    for (auto c : colours) {
+        EXPECT_EQ(DisplayColour(c.value), c.shown) << std::hex << c.value;
+        SetPixel(hdc, 1, 1, c.value);
+        EXPECT_EQ(GetPixel(hdc, 1, 1), c.shown) << std::hex << c.value;
+    }
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// The private device context: the same DC every time, its state kept across ReleaseDC.
+TEST(GdiDc, PrivateDcKeepsItsPosition) {
+    Window w(10, 10);
+    HDC first = GetDC(w.Handle());
+    MoveToEx(first, 7, 3, NULL);
+    ReleaseDC(w.Handle(), first);
+    HDC second = GetDC(w.Handle());
+    EXPECT_EQ(first, second);
+    POINT pos;
+    MoveToEx(second, 0, 0, &pos);
+    EXPECT_EQ(pos.x, 7);
+    EXPECT_EQ(pos.y, 3);
+    ReleaseDC(w.Handle(), second);
+    EXPECT_EQ(w.DcBalance(), 0);
+    RECT rc;
+    GetClientRect(w.Handle(), &rc);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right, 10);
+    EXPECT_EQ(rc.bottom, 10);
+}
+
+TEST(GdiObjects, CountedAndStockNeverDeleted) {
+    auto before = CountObjects();
+    Window w(4, 4);
+    HDC hdc = GetDC(w.Handle());
+    HPEN a = CreatePen(PS_SOLID, 0, 1);
+    HPEN b = CreatePen(PS_SOLID, 0, 2);
+    EXPECT_EQ(CountObjects().live, before.live + 2);
+    HGDIOBJ original = SelectObject(hdc, a);
+    EXPECT_EQ(SelectObject(hdc, b), static_cast<HGDIOBJ>(a));
+    EXPECT_EQ(SelectObject(hdc, original), static_cast<HGDIOBJ>(b));
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_BRUSH)));
+    auto after = CountObjects();
+    EXPECT_EQ(after.live, before.live);
+    EXPECT_EQ(after.created, before.created + 2);
+    EXPECT_EQ(after.stockDeletes, before.stockDeletes + 1);
+    ReleaseDC(w.Handle(), hdc);
+}
+
+TEST(GdiTrace, FixedLineFormat) {
+    Window w(4, 4);
+    TraceCapture trace;
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0x00FF80FF);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    SetPixel(hdc, 3, -4, 0x08000000);
+    GetPixel(hdc, 1, 2);
+    MoveToEx(hdc, -7, 8, NULL);
+    LineTo(hdc, 9, 10);
+    AngleArc(hdc, 1, 2, 3, 0.0f, 360.0f);
+    RECT rc = {0, 0, 4, 4};
+    FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    SelectObject(hdc, old);
+    DeleteObject(pen);
+    ReleaseDC(w.Handle(), hdc);
+    std::vector<std::string> expected = {"GetDC",
+                                         "CreatePen 0x00FF80FF",
+                                         "SelectObject",
+                                         "SetPixel 3 -4 0x08000000",
+                                         "GetPixel 1 2",
+                                         "MoveToEx -7 8",
+                                         "LineTo 9 10",
+                                         "AngleArc 1 2 3",
+                                         "FillRect 0 0 4 4",
+                                         "SelectObject",
+                                         "DeleteObject",
+                                         "ReleaseDC"};
+    EXPECT_EQ(trace.lines, expected);
 }

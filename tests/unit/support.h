@@ -16,7 +16,7 @@ namespace lumissa::test {
 
 // Collects trace lines while it lives.
 class TraceCapture : public gdi::TraceSink {
-public:
+  public:
     TraceCapture() { gdi::SetTraceSink(this); }
     ~TraceCapture() override { gdi::SetTraceSink(nullptr); }
     void Line(const char* text, size_t length) override {
@@ -26,7 +26,8 @@ public:
     std::vector<std::string> Calls(const std::string& name) const {
         std::vector<std::string> out;
         for (const auto& l : lines) {
-            if (l.compare(0, name.size() + 1, name + " ") == 0 || l == name) out.push_back(l);
+            if (l.compare(0, name.size() + 1, name + " ") == 0 || l == name)
+                out.push_back(l);
         }
         return out;
     }

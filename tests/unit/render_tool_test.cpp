@@ -1,0 +1,137 @@
+// lumissa-render's contract: bad input, output files written whole, option forms.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tool.h"
+
+using lumissa::test::ReadFile;
+using lumissa::test::RunTool;
+using lumissa::test::TempDir;
+
+namespace {
+
+int CountLines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+}  // namespace
+
+// Bad input: one clear line on standard error, a non-zero exit, and no file left behind.
+TEST(RenderTool, BadInputLeavesNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--figure", "julia", "--bogus"},
+        {"--figure", "spiral"},
+        {"--figure", "julia", "--size", "100"},
+        {"--figure", "julia", "--size", "10x-5"},
+        {"--figure", "julia", "--size", "65537x1"},
+        {"--figure", "julia", "--size", "1x65537"},
+        {"--figure", "julia", "--size", "20000x20000"},
+        {"--figure", "dragon", "--level", "19"},
+        {"--figure", "thue-morse", "--level", "1"},
+        {"--figure", "koch", "--level", "-1"},
+        {"--figure", "julia", "--level", "2"},
+        {"--figure", "moire", "--divisor", "nan"},
+        {"--figure", "moire", "--divisor", "inf"},
+        {"--figure", "hopalong", "--params", "1,2"},
+        {"--figure", "hopalong", "--params", "1,2,1e40"},
+        {"--figure", "koch", "--colour", "0x1000000000"},
+        {"--figure", "julia", "--size", "0x5"},
+        {"--show", "--cycles", "0"},
+        {"--figure", "julia", "--cycles", "2"},
+        {"--figure"},
+        {},
+    };
+    for (const auto& args : cases) {
+        TempDir dir;
+        auto out = (dir / "out.png").string();
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {"--output", out});
+        auto result = RunTool(full);
+        std::string what = full.empty() ? "" : full[0] + " " + (full.size() > 1 ? full[1] : "");
+        EXPECT_NE(result.exitCode, 0) << what;
+        EXPECT_EQ(CountLines(result.err), 1) << what << ": " << result.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << what;
+    }
+}
+
+TEST(RenderTool, UnwritableOutputFailsCleanly) {
+    TempDir dir;
+    for (const char* option : {"--output", "--trace"}) {
+        auto result = RunTool(
+            {"--figure", "koch", "--size", "8x8", option, (dir / "no/such/dir/f").string()});
+        EXPECT_NE(result.exitCode, 0) << option;
+        EXPECT_EQ(CountLines(result.err), 1) << result.err;
+    }
+    auto result =
+        RunTool({"--show", "--size", "8x8", "--timeline", (dir / "missing/t.txt").string()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// With --trace - standard output holds trace lines and nothing else; a zero-sized surface
+// still traces.
+TEST(RenderTool, TraceToStandardOutput) {
+    auto result = RunTool({"--figure", "koch", "--size", "0x0", "--trace", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.err.empty());
+    const std::set<std::string> calls = {
+        "SetPixel", "GetPixel", "MoveToEx",  "LineTo",        "AngleArc",     "CreatePen",
+        "FillRect", "GetDC",    "ReleaseDC", "GetClientRect", "SelectObject", "DeleteObject"};
+    std::istringstream lines(result.out);
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(lines, line)) {
+        names.push_back(line.substr(0, line.find(' ')));
+        EXPECT_TRUE(calls.count(names.back())) << line;
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "MoveToEx"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "LineTo"), 1);
+}
+
+TEST(RenderTool, OptionForms) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--figure=hopalong", "--params", "-30,7,3.5", "--size=16x16"},
+        {"--figure", "moire", "--divisor", "-0", "--size", "16x16"},
+        {"--figure", "koch", "--colour", "16711935", "--size", "16x16"},
+        {"--figure", "thue-morse", "--size", "16x16"},
+        {"--help"},
+        {"--version"},
+    };
+    for (const auto& args : cases) {
+        auto result = RunTool(args);
+        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
+        EXPECT_TRUE(result.err.empty()) << args[0];
+    }
+    auto out = (dir / "k.png").string();
+    ASSERT_EQ(RunTool({"--figure", "koch", "--size", "33x17", "--output", out}).exitCode, 0);
+    std::string png = ReadFile(out);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Width and height in the header, big-endian.
+    auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 33);
+    EXPECT_EQ(be32(20), 17);
+}
+
+// --frames writes one picture per drawing tick, numbered from 0001.
+TEST(RenderTool, FramesOfOneCycle) {
+    TempDir dir;
+    auto frames = dir / "frames";
+    auto result = RunTool({"--show", "--size", "24x16", "--frames", frames.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+        (void)entry;
+        ++count;
+    }
+    EXPECT_EQ(count, 78);
+    EXPECT_TRUE(std::filesystem::exists(frames / "0001.png"));
+    EXPECT_TRUE(std::filesystem::exists(frames / "0078.png"));
+}
