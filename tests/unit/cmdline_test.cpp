@@ -42,7 +42,8 @@ TEST(CommandLine, SwitchTable) {
         auto cmd = ParseSaverCommandLine(c.text);
         EXPECT_EQ(cmd.mode, c.mode) << '"' << c.text << '"';
         EXPECT_EQ(cmd.hasHandle, c.hasHandle) << '"' << c.text << '"';
-        if (c.hasHandle)
+        if (c.hasHandle) {
             EXPECT_EQ(cmd.handle, c.handle) << '"' << c.text << '"';
+        }
     }
 }

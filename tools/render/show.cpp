@@ -8,6 +8,7 @@
 #include "call_log.h"
 #include "host/headless/headless.h"
 #include "output.h"
+#include "png_pool.h"
 #include "saver.h"
 
 namespace lumissa::render {
@@ -52,6 +53,7 @@ void RunShow(const Options& o) {
     DelayRecorder delays;
     std::string call;
     SetCallLog(&call);
+    PngPool pngs;
     host::HeadlessSaver saver(o.width, o.height);
     saver.GetHost().SetObserver(&delays);
     long frame = 0;
@@ -66,11 +68,12 @@ void RunShow(const Options& o) {
             std::fprintf(timeline->Stream(), "%lld\t%d\t%s\t%ld\n", static_cast<long long>(time),
                          scene, call.empty() ? "-" : call.c_str(), delays.Take());
         }
-        if (!call.empty() && !o.frames.empty()) WritePng(FramePath(o.frames, ++frame), saver.Window().Fb());
+        if (!call.empty() && !o.frames.empty()) pngs.Write(FramePath(o.frames, ++frame), saver.Window().Fb());
     }
     saver.Close();
     SetCallLog(nullptr);
     saver.GetHost().SetObserver(nullptr);
+    pngs.Finish();
     if (timeline) timeline->Commit();
 }
 
