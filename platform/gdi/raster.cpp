@@ -118,7 +118,7 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
         int64_t b = r;
         int64_t r4 = 4 * static_cast<int64_t>(r) * r;
         for (int64_t a = 0; a <= b; ++a) {
-            while ((2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a) --b;
+            while (b >= a && (2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a) --b;
             if (a > b) break;
             c[a - b * w] = c[-a - b * w] = c[a + b * w] = c[-a + b * w] = colour;
             c[b - a * w] = c[-b - a * w] = c[b + a * w] = c[-b + a * w] = colour;
@@ -132,7 +132,7 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
         int64_t b = r;
         int64_t r4 = 4 * static_cast<int64_t>(r) * r;
         for (int64_t a = 0; a <= b; ++a) {
-            while ((2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a) --b;
+            while (b >= a && (2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a) --b;
             if (a > b) break;
             plot(cx + a, cy - b), plot(cx - a, cy - b), plot(cx + a, cy + b), plot(cx - a, cy + b);
             plot(cx + b, cy - a), plot(cx - b, cy - a), plot(cx + b, cy + a), plot(cx - b, cy + a);

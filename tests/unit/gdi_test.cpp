@@ -169,7 +169,7 @@ TEST(GdiArc, RadiusZeroAndClipping) {
     DeleteObject(SelectObject(hdc, old));
     ReleaseDC(w.Handle(), hdc);
 
-    for (int r : {3, 17, 60}) {
+    for (int r : {1, 2, 3, 17, 60}) {
         Window whole(2 * r + 1, 2 * r + 1);
         Window quarter(r + 1, r + 1);
         for (auto [win, c] : {std::pair{&whole, r}, {&quarter, 0}}) {

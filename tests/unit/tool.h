@@ -53,10 +53,11 @@ inline std::string Quote(const std::string& s) {
 inline ToolResult RunTool(const std::vector<std::string>& args) {
     TempDir dir;
     std::string cmd = Quote(LUMISSA_RENDER_TOOL);
-    for (const auto& a : args)
-        cmd += " " + Quote(a);
-    cmd += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string()) +
-           " </dev/null";
+    for (const auto& a : args) {
+        cmd.append(" ").append(Quote(a));
+    }
+    cmd.append(" >").append(Quote((dir / "out").string()));
+    cmd.append(" 2>").append(Quote((dir / "err").string())).append(" </dev/null");
     int status = std::system(cmd.c_str());
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {code, ReadFile(dir / "out"), ReadFile(dir / "err")};
