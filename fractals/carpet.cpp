@@ -67,7 +67,7 @@ void DrawSierpinskiCarpet(HWND hwnd, int level, COLORREF colour) {
     GetClientRect(hwnd, &rc);
     UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
     UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
-    HPEN hpen = CreatePen(PS_SOLID, 1, colour);
+    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
     HGDIOBJ hpenOld = SelectObject(hdc, hpen);
 
     double dSide = (double)(nHeight - 2u);

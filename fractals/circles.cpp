@@ -27,7 +27,7 @@ static void ScatterCircles(CIRCLE* aCircle, UINT nWidth, UINT nHeight) {
 // Draws one ring with a pen of its own. AngleArc first draws a straight line from the current
 // position to the ring's start (x + radius, y) and leaves the position there.
 static void DrawRing(HDC hdc, const CIRCLE* pCircle, UINT nRadius) {
-    HPEN hpen = CreatePen(PS_SOLID, 1, (COLORREF)pCircle->shade << 8);
+    HPEN hpen = CreatePen(PS_SOLID, 0, (COLORREF)pCircle->shade << 8);
     HGDIOBJ hpenOld = SelectObject(hdc, hpen);
     AngleArc(hdc, pCircle->x, pCircle->y, nRadius, 0.0f, 360.0f);
     SelectObject(hdc, hpenOld);
