@@ -68,16 +68,24 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
     int64_t minorSize = xMajor ? fb_.Height() : fb_.Width();
 
     i128 lo = 0, hi = dMajor - 1;
-    ClipMajor(major0, sMajor, majorSize, lo, hi);
-    i128 qLo = sMinor > 0 ? -minor0 : minor0 - (minorSize - 1);
-    i128 qHi = sMinor > 0 ? minorSize - 1 - minor0 : minor0;
-    ClipMinor(qLo, qHi, dMajor, dMinor, lo, hi);
-    if (lo > hi) return;
+    // A line between two inside points stays inside: only other lines need clipping.
+    bool inside = x0 >= 0 && x0 < fb_.Width() && x1 >= 0 && x1 < fb_.Width() && y0 >= 0 &&
+                  y0 < fb_.Height() && y1 >= 0 && y1 < fb_.Height();
+    if (!inside) {
+        ClipMajor(major0, sMajor, majorSize, lo, hi);
+        i128 qLo = sMinor > 0 ? -minor0 : minor0 - (minorSize - 1);
+        i128 qHi = sMinor > 0 ? minorSize - 1 - minor0 : minor0;
+        ClipMinor(qLo, qHi, dMajor, dMinor, lo, hi);
+        if (lo > hi) return;
+    }
 
     // Bresenham from step lo: q is the minor offset, rem the error term of 2 dMajor.
-    i128 num = 2 * lo * dMinor + dMajor;
-    auto q = static_cast<int64_t>(num / (2 * dMajor));
-    auto rem = static_cast<int64_t>(num % (2 * dMajor));
+    int64_t q = 0, rem = dMajor;
+    if (lo != 0) {
+        i128 num = 2 * lo * dMinor + dMajor;
+        q = static_cast<int64_t>(num / (2 * dMajor));
+        rem = static_cast<int64_t>(num % (2 * dMajor));
+    }
     auto major = static_cast<int64_t>(major0 + sMajor * lo);
     int64_t minor = minor0 + sMinor * q;
     auto n = static_cast<int64_t>(hi - lo + 1);
