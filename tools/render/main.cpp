@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <scrnsave.h>
+
+#include "dialog/dialog_box.h"
 #include "figures.h"
 #include "fractals.h"
 #include "options.h"
@@ -57,6 +60,25 @@ void RunFigure(const Options& o) {
     if (!o.output.empty()) WritePng(o.output, window.Fb());
 }
 
+// The about box's dialog procedure, called as a dialog procedure is.
+INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ScreenSaverConfigureDialog(hwnd, message, wParam, lParam);
+}
+
+// The about box as it first appears, frame and caption included.
+void RunAbout(const Options& o) {
+    auto dlg = dialog::LoadDialogTemplate(MAKEINTRESOURCEA(DLG_SCRNSAVECONFIGURE));
+    if (!dlg) throw std::runtime_error("the about box's dialog resource is missing");
+    gdi::Framebuffer fb;
+    std::string fontError;
+    dialog::RenderDialog(*dlg, AboutProc, 0, fb, &fontError);
+    if (!fontError.empty()) {
+        std::fprintf(stderr, "lumissa-render: %s; the box is drawn without text\n",
+                     fontError.c_str());
+    }
+    WritePng(o.about, fb);
+}
+
 int Run(const std::vector<std::string>& args) {
     Options o = ParseOptions(args);
     if (o.help) {
@@ -67,7 +89,10 @@ int Run(const std::vector<std::string>& args) {
         std::printf("lumissa-render %s\n", LUMISSA_VERSION);
         return 0;
     }
-    if (!o.about.empty()) throw UsageError("--about is not available in this build");
+    if (!o.about.empty()) {
+        RunAbout(o);
+        return 0;
+    }
     if (o.show) {
         TraceTarget trace(o.trace);
         RunShow(o);
