@@ -38,7 +38,11 @@ test-sanitize:
 test-windows-core:
 	./scripts/check-windows-core.sh
 
-test-windows:
+# lumissa.scr and the programs of its tests, cross-compiled, then run under Wine in Xvfb.
+test-windows: build
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+	./tests/e2e/wine/run.sh build/windows $(BUILD)/tools/render/lumissa-render
 
 bench: build
 	$(BUILD)/bench/lumissa-bench

@@ -1,0 +1,181 @@
+// The saver window on Win32: its class, the full-screen and preview windows, the message
+// loop, and DefScreenSaverProc with the rules that close a full-screen saver.
+#include <windows.h>
+#include <windowsx.h>
+#include <imm.h>
+#include <scrnsave.h>
+
+#include <cstdlib>
+
+#include "../cmdline.h"
+#include "win32_host.h"
+
+namespace lumissa::win32 {
+
+namespace {
+
+// One saver window per process: whether it is closing and where the pointer started.
+struct CloseState {
+    bool closing = false;
+    bool havePointer = false;
+    POINT pointer{};
+};
+CloseState closeState;
+
+// Between the library and ScreenSaverProc: no tick once the saver is closing and a
+// zero-length sleep before every other one; the quit message is posted before WM_DESTROY
+// reaches the saver; the full-screen window shows no cursor.
+LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_TIMER:
+            if (closeState.closing) {
+                return 0;
+            }
+            Sleep(0);
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            break;
+        case WM_SETCURSOR:
+            if (!fChildPreview) {
+                SetCursor(nullptr);
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return ScreenSaverProc(hwnd, message, wParam, lParam);
+}
+
+// The saver window's class: a private device context, the black stock brush, no cursor. It
+// asks for icon 100, which the program does not have.
+bool RegisterSaverClass(HINSTANCE instance) {
+    WNDCLASSW wc{};
+    wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = SaverWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ID_APP));
+    wc.hCursor = nullptr;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kSaverClass;
+    return RegisterClassW(&wc) != 0;
+}
+
+int RunMessageLoop() {
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+// The screen as the screen device context sees it.
+RECT ScreenClipBox() {
+    RECT rc{};
+    HDC hdc = GetDC(nullptr);
+    GetClipBox(hdc, &rc);
+    ReleaseDC(nullptr, hdc);
+    return rc;
+}
+
+// Horizontal plus vertical distance of more than 4 pixels from where the pointer started.
+bool MovedFar(HWND hwnd, LPARAM lParam) {
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(hwnd, &pt);
+    if (!closeState.havePointer) {
+        closeState.havePointer = true;
+        closeState.pointer = pt;
+        return false;
+    }
+    return std::abs(pt.x - closeState.pointer.x) + std::abs(pt.y - closeState.pointer.y) > 4;
+}
+
+// Input and system events that end a full-screen saver.
+bool IsCloseRequest(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+        case WM_POWERBROADCAST:
+            return true;
+        case WM_MOUSEMOVE:
+            return MovedFar(hwnd, lParam);
+        case WM_ACTIVATE:
+            return LOWORD(wParam) == WA_INACTIVE;
+        case WM_ACTIVATEAPP:
+            return wParam == FALSE;
+        default:
+            return false;
+    }
+}
+
+// A full-screen saver starts closing at the first request: the window is destroyed once the
+// messages queued before WM_CLOSE are handled.
+void WatchForClose(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (fChildPreview || closeState.closing) {
+        return;
+    }
+    if (IsCloseRequest(hwnd, message, wParam, lParam)) {
+        closeState.closing = true;
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    }
+}
+
+}  // namespace
+
+int RunFullScreen(HINSTANCE instance) {
+    if (HWND running = FindWindowW(kSaverClass, kFullScreenTitle)) {
+        SetForegroundWindow(running);
+        return 0;
+    }
+    if (!RegisterSaverClass(instance)) {
+        return host::kExitInvalid;
+    }
+    RECT rc = ScreenClipBox();
+    closeState.havePointer = GetCursorPos(&closeState.pointer) != FALSE;
+    // Keys go to the saver, which they close, not to an input method.
+    ImmDisableIME(0);
+    ShowCursor(FALSE);
+    hMainWindow = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kFullScreenTitle,
+                                  WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                  rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr,
+                                  nullptr, instance, nullptr);
+    int code = hMainWindow ? RunMessageLoop() : host::kExitInvalid;
+    ShowCursor(TRUE);
+    return code;
+}
+
+int RunPreview(HINSTANCE instance, HWND parent) {
+    if (!IsWindow(parent)) {
+        return host::kExitInvalid;
+    }
+    fChildPreview = TRUE;
+    if (!RegisterSaverClass(instance)) {
+        return host::kExitInvalid;
+    }
+    RECT rc{};
+    GetClientRect(parent, &rc);
+    hMainWindow =
+        CreateWindowExW(0, kSaverClass, kPreviewTitle, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                        0, rc.right, rc.bottom, parent, nullptr, instance, nullptr);
+    return hMainWindow ? RunMessageLoop() : host::kExitInvalid;
+}
+
+}  // namespace lumissa::win32
+
+// The default handling of the saver window's messages. A full-screen saver closes on keys,
+// mouse buttons, movement of the pointer, deactivation and power events, and lets the system
+// start no other screen saver over itself; a preview leaves input to its parent.
+extern "C" LRESULT WINAPI DefScreenSaverProc(HWND hwnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    lumissa::win32::WatchForClose(hwnd, message, wParam, lParam);
+    if (!fChildPreview && message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE) {
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
