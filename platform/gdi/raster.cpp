@@ -14,19 +14,34 @@ __extension__ typedef __int128 i128;
 // Smallest integer >= n / d for d > 0.
 i128 CeilDiv(i128 n, i128 d) {
     i128 q = n / d;
-    if (n % d != 0 && n > 0) ++q;
+    if (n % d != 0 && n > 0)
+        ++q;
     return q;
 }
 
-// The steps i of a line whose minor offset q(i) = floor((2 i dMinor + dMajor) / (2 dMajor))
-// lies within [qLo, qHi], intersected into [lo, hi].
-void ClipMinor(i128 qLo, i128 qHi, int64_t dMajor, int64_t dMinor, i128& lo, i128& hi) {
+// The steps i of a line whose minor offset q(i) = floor((2 i dMinor + dMajor - tie) /
+// (2 dMajor)) lies within [qLo, qHi], intersected into [lo, hi].
+void ClipMinor(i128 qLo, i128 qHi, int64_t dMajor, int64_t dMinor, int tie, i128& lo, i128& hi) {
     if (dMinor == 0) {
-        if (qLo > 0 || qHi < 0) hi = lo - 1;
+        if (qLo > 0 || qHi < 0)
+            hi = lo - 1;
         return;
     }
-    lo = std::max(lo, CeilDiv((2 * qLo - 1) * dMajor, 2 * dMinor));
-    hi = std::min(hi, CeilDiv((2 * qHi + 1) * dMajor, 2 * dMinor) - 1);
+    lo = std::max(lo, CeilDiv((2 * qLo - 1) * dMajor + tie, 2 * dMinor));
+    hi = std::min(hi, CeilDiv((2 * qHi + 1) * dMajor + tie, 2 * dMinor) - 1);
+}
+
+// Where a line passes exactly between two pixels, GDI steps the minor axis early in the
+// octants that run down-left steeply, left, up-left steeply and right-upward (3, 5, 6 and 8,
+// counted clockwise from +x with y down) and late in the others. Returns 1 for a late step.
+int TieOffset(int64_t dx, int64_t dy) {
+    bool early;
+    if (dy > 0) {
+        early = dx <= 0 && -dx <= dy;
+    } else {
+        early = dx < 0 || dx > -dy;
+    }
+    return early ? 0 : 1;
 }
 
 // The steps i with 0 <= start + sign * i < size, intersected into [lo, hi].
@@ -44,10 +59,13 @@ void ClipMajor(int64_t start, int sign, int64_t size, i128& lo, i128& hi) {
 // nearest pixel centre as the midpoint rule does.
 int64_t CircleHeight(int64_t r, int64_t a) {
     i128 v = 4 * (static_cast<i128>(r) * r - static_cast<i128>(a) * a);
-    if (v < 0) return -1;
+    if (v < 0)
+        return -1;
     auto root = static_cast<i128>(std::sqrt(static_cast<double>(v)));
-    while (root * root > v) --root;
-    while ((root + 1) * (root + 1) <= v) ++root;
+    while (root * root > v)
+        --root;
+    while ((root + 1) * (root + 1) <= v)
+        ++root;
     return static_cast<int64_t>((root + 1) / 2);
 }
 
@@ -56,8 +74,10 @@ int64_t CircleHeight(int64_t r, int64_t a) {
 void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour) {
     int64_t dx = x1 - x0;
     int64_t dy = y1 - y0;
-    if (dx == 0 && dy == 0) return;
-    bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    if (dx == 0 && dy == 0)
+        return;
+    bool xMajor = std::llabs(dx) > std::llabs(dy);
+    int tie = TieOffset(dx, dy);
     int64_t dMajor = xMajor ? std::llabs(dx) : std::llabs(dy);
     int64_t dMinor = xMajor ? std::llabs(dy) : std::llabs(dx);
     int sMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
@@ -75,14 +95,15 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
         ClipMajor(major0, sMajor, majorSize, lo, hi);
         i128 qLo = sMinor > 0 ? -minor0 : minor0 - (minorSize - 1);
         i128 qHi = sMinor > 0 ? minorSize - 1 - minor0 : minor0;
-        ClipMinor(qLo, qHi, dMajor, dMinor, lo, hi);
-        if (lo > hi) return;
+        ClipMinor(qLo, qHi, dMajor, dMinor, tie, lo, hi);
+        if (lo > hi)
+            return;
     }
 
     // Bresenham from step lo: q is the minor offset, rem the error term of 2 dMajor.
-    int64_t q = 0, rem = dMajor;
+    int64_t q = 0, rem = dMajor - tie;
     if (lo != 0) {
-        i128 num = 2 * lo * dMinor + dMajor;
+        i128 num = 2 * lo * dMinor + dMajor - tie;
         q = static_cast<int64_t>(num / (2 * dMajor));
         rem = static_cast<int64_t>(num % (2 * dMajor));
     }
@@ -110,13 +131,15 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
 }
 
 // A circle is the eight mirror images of its octant points (a, b), 0 <= a <= b, with b the
-// height at a. A circle of radius 0 draws nothing. A circle inside the client area is drawn without per-pixel tests; one that
-// crosses its edge steps only through the offsets that can land on it.
+// height at a. A circle of radius 0 draws nothing. A circle inside the client area is drawn without
+// per-pixel tests; one that crosses its edge steps only through the offsets that can land on it.
 void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colour) {
     int64_t w = fb_.Width(), h = fb_.Height();
     // A circle of radius 0 adds nothing to the line that led to its centre.
-    if (r == 0) return;
-    if (cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h) return;
+    if (r == 0)
+        return;
+    if (cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h)
+        return;
     uint32_t* pixels = fb_.Row(0);
     fb_.MarkDirty(static_cast<int>(std::max<int64_t>(cy - r, 0)),
                   static_cast<int>(std::min<int64_t>(cy + r + 1, h)));
@@ -126,22 +149,27 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
         int64_t b = r;
         int64_t r4 = 4 * static_cast<int64_t>(r) * r;
         for (int64_t a = 0; a <= b; ++a) {
-            while (b >= a && (2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a) --b;
-            if (a > b) break;
+            while (b >= a && (2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a)
+                --b;
+            if (a > b)
+                break;
             c[a - b * w] = c[-a - b * w] = c[a + b * w] = c[-a + b * w] = colour;
             c[b - a * w] = c[-b - a * w] = c[b + a * w] = c[-b + a * w] = colour;
         }
         return;
     }
     auto plot = [&](int64_t x, int64_t y) {
-        if (x >= 0 && x < w && y >= 0 && y < h) pixels[y * w + x] = colour;
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            pixels[y * w + x] = colour;
     };
     if (r <= (1u << 20)) {
         int64_t b = r;
         int64_t r4 = 4 * static_cast<int64_t>(r) * r;
         for (int64_t a = 0; a <= b; ++a) {
-            while (b >= a && (2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a) --b;
-            if (a > b) break;
+            while (b >= a && (2 * b - 1) * (2 * b - 1) > r4 - 4 * a * a)
+                --b;
+            if (a > b)
+                break;
             plot(cx + a, cy - b), plot(cx - a, cy - b), plot(cx + a, cy + b), plot(cx - a, cy + b);
             plot(cx + b, cy - a), plot(cx - b, cy - a), plot(cx + b, cy + a), plot(cx - b, cy + a);
         }
@@ -149,7 +177,8 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
     }
     // A huge circle: each of the eight images is stepped only where its a-coordinate is inside.
     auto aMax = static_cast<int64_t>(r / std::sqrt(2.0)) + 2;
-    while (aMax > 0 && aMax > CircleHeight(r, aMax)) --aMax;
+    while (aMax > 0 && aMax > CircleHeight(r, aMax))
+        --aMax;
     for (int sign : {1, -1}) {
         int64_t loX = std::max<int64_t>(0, sign > 0 ? -cx : cx - w + 1);
         int64_t hiX = std::min<int64_t>(aMax, sign > 0 ? w - 1 - cx : cx);

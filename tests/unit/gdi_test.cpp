@@ -27,21 +27,32 @@ std::set<std::pair<int, int>> LitPixels(Window& w) {
     return lit;
 }
 
-// The same line stepped one pixel at a time with the Bresenham rule of the device context,
-// without clipping: the reference the clipped lines must match.
+// The same line stepped one pixel at a time with GDI's error-term loop, without clipping: the
+// reference the clipped lines must match. At an exact tie the octants 3, 5, 6 and 8 (clockwise
+// from +x, y down) step the minor axis; the others do not.
 std::set<std::pair<int, int>> SteppedLine(long x0, long y0, long x1, long y1, int w, int h) {
     std::set<std::pair<int, int>> lit;
     long dx = x1 - x0, dy = y1 - y0;
-    bool xMajor = std::labs(dx) >= std::labs(dy);
-    long n = xMajor ? std::labs(dx) : std::labs(dy);
-    long m = xMajor ? std::labs(dy) : std::labs(dx);
+    int octant = dy > 0 ? (dx > 0 ? (dx > dy ? 1 : 2) : (-dx > dy ? 4 : 3))
+                        : (dx < 0 ? (-dx > -dy ? 5 : 6) : (dx > -dy ? 8 : 7));
+    long bias = (octant == 3 || octant == 5 || octant == 6 || octant == 8) ? 1 : 0;
+    long xadd = dx < 0 ? -1 : 1, yadd = dy < 0 ? -1 : 1;
+    dx = std::labs(dx);
+    dy = std::labs(dy);
+    bool xMajor = dx > dy;
+    long n = xMajor ? dx : dy, m = xMajor ? dy : dx;
+    long err = 2 * m - n;
+    long x = x0, y = y0;
     for (long i = 0; i < n; ++i) {
-        long q = (2 * i * m + n) / (2 * n);
-        long major = i * ((xMajor ? dx : dy) < 0 ? -1 : 1);
-        long minor = q * ((xMajor ? dy : dx) < 0 ? -1 : 1);
-        long x = x0 + (xMajor ? major : minor), y = y0 + (xMajor ? minor : major);
         if (x >= 0 && x < w && y >= 0 && y < h)
             lit.insert({static_cast<int>(x), static_cast<int>(y)});
+        if (err + bias > 0) {
+            (xMajor ? y : x) += xMajor ? yadd : xadd;
+            err += 2 * m - 2 * n;
+        } else {
+            err += 2 * m;
+        }
+        (xMajor ? x : y) += xMajor ? xadd : yadd;
     }
     return lit;
 }
@@ -61,7 +72,8 @@ TEST(GdiLine, LeavesOutTheEndPixelAndMovesThePosition) {
         {{5, 1, 1, 1}, {{5, 1}, {4, 1}, {3, 1}, {2, 1}}},
         {{2, 0, 2, 3}, {{2, 0}, {2, 1}, {2, 2}}},
         {{0, 0, 3, 3}, {{0, 0}, {1, 1}, {2, 2}}},
-        {{0, 0, 4, 1}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {{0, 0, 4, 1}, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},  // a tie at x = 2 steps late here
+        {{4, 1, 0, 0}, {{4, 1}, {3, 1}, {2, 0}, {1, 0}}},  // and early in the other direction
         {{3, 3, 3, 3}, {}},
     };
     for (const Case& c : cases) {
@@ -92,6 +104,14 @@ TEST(GdiLine, ClipsFarAwayEndPointsExactly) {
         {-100000, 4, 100000, 45},
         {40, 60, -99999, -88888},
         {-3, -3, 70, 2},
+        {0, 1, 6, 0},
+        {6, 0, 0, 1},
+        {1, 0, 0, 6},
+        {0, 6, 1, 0},
+        {2, 2, 8, 3},
+        {8, 3, 2, 2},
+        {30, 10, 24, 13},
+        {24, 13, 30, 10},
         {63, 0, 0, 47},
         {0, 47, 63, 0},
     };
