@@ -323,9 +323,9 @@ figure_identical() {
     fi
 }
 
-# Figures that set single pixels, and line figures made only of horizontal and vertical lines,
-# are identical on both platforms. Where a slanted line or a circle passes exactly halfway
-# between two pixels each platform's GDI picks its own, so those figures are only reported.
+# Figures that set single pixels and the line figures are identical on both platforms: the
+# software device context breaks a line's exact ties as GDI does. Circles are the platform's
+# own, so the circle field is only reported.
 test_figures() {
     local name level diff
     for name in julia mandelbrot fern hopalong; do
@@ -335,16 +335,11 @@ test_figures() {
         check "moire /$level: Wine and Linux pixel-identical" \
             figure_identical moire "--divisor $level" "$level"
     done
-    for name in dragon:0 dragon:9 dragon:18 carpet:0 carpet:3 carpet:5; do
+    for name in dragon:0 dragon:9 dragon:18 carpet:0 carpet:3 carpet:5 koch:3 koch:6 \
+        koch-diamond:3 koch-diamond:5 thue-morse:8 thue-morse:18 triangle:4 triangle:9; do
         level=${name#*:}
         check "${name%:*} level $level: Wine and Linux pixel-identical" \
             figure_identical "${name%:*}" "--level $level" "$level"
-    done
-    for name in koch:3 koch:6 koch-diamond:3 koch-diamond:5 thue-morse:8 thue-morse:18 \
-        triangle:4 triangle:9; do
-        level=${name#*:}
-        diff=$(figure_diff "${name%:*}" "--level $level" "$level" 2>/dev/null) || diff="?"
-        echo "note - ${name%:*} level $level: $diff pixels differ between Wine and Linux"
     done
     diff=$(figure_diff circles "" "" 2>/dev/null) || diff="?"
     echo "note - circles: $diff pixels differ between Wine and Linux"
