@@ -163,10 +163,15 @@ int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     return 1;
 }
 
+// Kept out of line: the pixel-field figures call SetPixel millions of times untraced.
+__attribute__((noinline, cold)) static void TraceSetPixel(int x, int y, COLORREF color) {
+    TraceLineBuilder("SetPixel").Int(x).Int(y).Colour(color).Emit();
+}
+
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (!hdc) return CLR_INVALID;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceLineBuilder("SetPixel").Int(x).Int(y).Colour(color).Emit();
+    if (Tracing()) TraceSetPixel(x, y, color);
     return dc->SetPixelAt(x, y, color);
 }
 

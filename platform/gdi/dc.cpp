@@ -19,7 +19,8 @@ GdiObject stockWhiteBrush = {GdiObject::Kind::Brush, 0xFFFFFF, true};
 
 }  // namespace
 
-COLORREF DisplayColour(COLORREF colour) {
+// A colour value with a non-zero high byte.
+COLORREF PaletteColour(COLORREF colour) {
     if ((colour >> 24) & 1) {
         unsigned index = colour & 0xFFFF;
         return index < 20 ? kDefaultPalette[index] : 0;
@@ -58,18 +59,6 @@ void Framebuffer::TakeDirty(int& top, int& bottom) {
 
 DeviceContext::DeviceContext(Framebuffer& fb)
     : fb_(fb), pen_(&stockBlackPen), brush_(&stockWhiteBrush) {}
-
-COLORREF DeviceContext::SetPixelAt(int x, int y, COLORREF colour) {
-    CountCall();
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
-        return CLR_INVALID;
-    }
-    COLORREF shown = DisplayColour(colour);
-    fb_.Row(y)[x] = shown;
-    fb_.MarkDirty(y, y + 1);
-    return shown;
-}
 
 // Off the client area GetPixel gives CLR_INVALID, as GDI does outside the clip region.
 COLORREF DeviceContext::GetPixelAt(int x, int y) {

@@ -15,7 +15,10 @@ namespace lumissa::gdi {
 // What the display shows for a colour value: the high byte says how the low bytes are read.
 // As GDI does on a true-colour display, an odd high byte selects an entry of the default
 // 20-colour palette by the low word (black past its end), an even one the low 24 bits.
-COLORREF DisplayColour(COLORREF colour);
+COLORREF PaletteColour(COLORREF colour);
+inline COLORREF DisplayColour(COLORREF colour) {
+    return (colour >> 24) == 0 ? colour : PaletteColour(colour);
+}
 
 // The client area's pixels as 0x00BBGGRR display colours, with the band of rows written since
 // the presenter last looked.
@@ -90,7 +93,17 @@ public:
     GdiObject* Pen() const { return pen_; }
     void SetHook(DrawHook* hook) { hook_ = hook; }
 
-    COLORREF SetPixelAt(int x, int y, COLORREF colour);
+    COLORREF SetPixelAt(int x, int y, COLORREF colour) {
+        CountCall();
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
+            return CLR_INVALID;
+        }
+        COLORREF shown = DisplayColour(colour);
+        fb_.Row(y)[x] = shown;
+        fb_.MarkDirty(y, y + 1);
+        return shown;
+    }
     COLORREF GetPixelAt(int x, int y);
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
