@@ -23,7 +23,7 @@ run: deps build
 	./scripts/run-saver.sh $(BUILD) $(FRAMES)
 
 test: deps-test
-	$(MAKE) test-unit test-sanitize test-windows-core test-windows
+	$(MAKE) test-unit test-sanitize test-windows-core test-windows test-package
 
 test-unit: build
 	ctest --preset default -j $(JOBS)
@@ -49,3 +49,25 @@ bench: build
 
 clean:
 	rm -rf build out
+
+# The Debian package build/pkg/lumissa_VERSION_ARCH.deb: a release build for /usr, without
+# tests, packed by CPack.
+PKG_BUILD := build/pkg
+.PHONY: package figures test-package
+
+package: deps
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DBUILD_TESTING=OFF -DLUMISSA_BENCH=OFF >/dev/null
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	rm -f $(PKG_BUILD)/lumissa_*.deb
+	cd $(PKG_BUILD) && cpack -G DEB
+
+# docs/figures.png, the contact sheet of the twelve figures, drawn by lumissa-render.
+figures: build
+	./scripts/make-figures.sh $(BUILD)/tools/render/lumissa-render docs/figures.png
+
+# Installs the package, checks it and runs the installed saver under Xvfb and xscreensaver,
+# removes it; then runs every command of README.md in a copy of the tree.
+test-package: package
+	./tests/e2e/package/test-package.sh $(PKG_BUILD)
+	./tests/e2e/readme/test-readme.sh

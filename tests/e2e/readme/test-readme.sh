@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Runs every command of README.md's sh blocks, as written, in a fresh copy of the source tree,
+# and checks that each does what the README says. A command that this script does not know
+# fails the test, so the README cannot gain a command that nothing runs. The package that the
+# README installs is removed again at the end. Needs root, as CI runs it. Usage: test-readme.sh
+# shellcheck disable=SC2015  # in "test && pass || fail", pass never fails
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../../.." && pwd)
+# shellcheck source=../package/lib.sh
+source "$source_dir/tests/e2e/package/lib.sh"
+
+# The commands run as a user types them, not as part of the make that runs this script.
+unset MAKEFLAGS MAKELEVEL MFLAGS
+
+require tar make Xvfb xdotool import identify compare file dpkg-query apt-get
+[ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null || die "installing the package needs root or sudo without a password"
+package_installed && die "lumissa is installed on this machine already; remove it first (apt-get remove lumissa)"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+tree=$work/tree
+cleanup() {
+  stop_started
+  if package_installed; then
+    as_root timeout 300 apt-get remove -y -qq lumissa >/dev/null 2>&1 || echo "FAIL: could not remove lumissa" >&2
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# The source tree without build output, as a fresh checkout has it.
+mkdir -p "$tree"
+tar -C "$source_dir" --anchored --exclude=./build* --exclude=./out --exclude=./.git -cf - . | tar -C "$tree" -xf -
+
+# A root shell has no need of sudo, and a fresh machine may not have it.
+if [ "$(id -u)" = 0 ] && ! command -v sudo >/dev/null; then
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+  chmod +x "$work/bin/sudo"
+  PATH=$work/bin:$PATH
+fi
+
+# Lines of the ```sh blocks, without their trailing comments.
+readme_commands() {
+  awk '/^```sh$/ { inside = 1; next } /^```/ { inside = 0 } inside' "$1" |
+    sed -E 's/[[:space:]]+#.*$//; s/^[[:space:]]+//' | grep -v '^$'
+}
+
+# run_ok SECONDS COMMAND [ANSWER]: the command in the copy, bounded, with ANSWER typed at its
+# prompts; its output in $work/last.log.
+run_ok() {
+  local status=0
+  printf '%s' "${3:-}" >"$work/answer"
+  (cd "$tree" && timeout --kill-after=10 "$1" bash -c "$2") <"$work/answer" >"$work/last.log" 2>&1 ||
+    status=$?
+  if [ "$status" = 0 ]; then
+    pass "$2"
+    return 0
+  fi
+  fail "$2 (status $status):"
+  tail -n 20 "$work/last.log" | sed 's/^/    /' >&2
+  return 1
+}
+
+# make run with no display renders one show cycle; with one it runs the saver full screen,
+# which a key closes.
+check_make_run() {
+  if run_ok 1800 "env -u DISPLAY make run"; then
+    local frames
+    frames=$(find "$tree/out/show-frames" -name '*.png' | wc -l)
+    grep -qx "No display: rendered one show cycle, 78 pictures, to out/show-frames/" "$work/last.log" &&
+      [ "$frames" = 78 ] && pass "make run without a display: 78 pictures in out/show-frames" ||
+      fail "make run without a display: $frames pictures; it said: $(tail -n1 "$work/last.log")"
+  fi
+  start_xvfb 800x600
+  (cd "$tree" && DISPLAY=$display exec timeout --kill-after=10 600 make run) </dev/null >"$work/run.log" 2>&1 &
+  local pid=$!
+  track "$pid"
+  if wait_for 300 screen_drawn; then
+    pass "make run with a display: the saver draws full screen"
+  else
+    fail "make run with a display showed no picture within 300 s:"
+    tail -n 20 "$work/run.log" | sed 's/^/    /' >&2
+  fi
+  DISPLAY=$display timeout 10 xdotool key space
+  if wait_exit 15 "$pid"; then
+    [ "$exit_code" = 0 ] && pass "a key ends make run, status 0" || fail "make run ended with status $exit_code"
+  else
+    fail "make run went on for 15 s after a key"
+  fi
+  stop_started
+}
+
+# make test is what CI runs (.ci/run), so it runs on every submission, this script included.
+check_make_test() {
+  grep -qx "make test" "$source_dir/.ci/run" && pass "make test is CI's command" ||
+    fail ".ci/run does not run make test"
+}
+
+check_make_package() {
+  run_ok 1800 "make package" || return
+  local debs
+  debs=$(find "$tree/build/pkg" -maxdepth 1 -name 'lumissa_*.deb' | wc -l)
+  [ "$debs" = 1 ] && pass "make package built one lumissa_*.deb" || fail "make package left $debs .deb files"
+  local named
+  while read -r named; do
+    [ -f "$tree/$named" ] && pass "make package built $named" || fail "make package did not build $named"
+  done < <(grep -oE 'build/pkg/lumissa_[0-9][^ *]*\.deb' "$source_dir/README.md")
+}
+
+check_install() {
+  run_ok 300 "$1" $'y\n' || return
+  package_installed && pass "the package is installed" || fail "lumissa is not installed after: $1"
+}
+
+check_remove() {
+  run_ok 300 "$1" $'y\n' || return
+  package_installed && fail "lumissa is still installed after: $1" || pass "the package is removed"
+  [ -e /usr/bin/lumissa-render ] && fail "/usr/bin/lumissa-render is left" || true
+}
+
+check_windows_build() {
+  run_ok 1800 "$1" || return
+  local kind
+  kind=$(file -b "$tree/build/windows/lumissa.scr" 2>&1)
+  [[ $kind == "PE32 executable (GUI) Intel 80386"* ]] && pass "build/windows/lumissa.scr: $kind" ||
+    fail "build/windows/lumissa.scr: $kind"
+}
+
+# The committed contact sheet is the one the current figures give, pixel for pixel.
+check_figures() {
+  local committed=$source_dir/docs/figures.png drawn=$tree/docs/figures.png
+  rm -f "$drawn"
+  run_ok 1800 "make figures" || return
+  [ -f "$committed" ] || { fail "docs/figures.png is not in the tree"; return; }
+  local differing
+  differing=$(compare -metric AE "$committed" "$drawn" null: 2>&1)
+  [ "$differing" = 0 ] && pass "docs/figures.png is what make figures draws" ||
+    fail "docs/figures.png differs from what make figures draws ($differing pixels): run make figures"
+}
+
+# The value of option $2 in command $1.
+option() { sed -nE "s/.*$2[ =]([^ ]+).*/\1/p" <<<"$1"; }
+
+check_render() {
+  [ "$(command -v lumissa-render)" = /usr/bin/lumissa-render ] ||
+    fail "lumissa-render is not the installed one here: '$(command -v lumissa-render)'"
+  local cmd=$1
+  run_ok 600 "$cmd" || return
+  local output trace frames timeline
+  output=$(option "$cmd" --output)
+  trace=$(option "$cmd" --trace)
+  frames=$(option "$cmd" --frames)
+  timeline=$(option "$cmd" --timeline)
+  if [ -n "$output" ]; then
+    local size
+    size=$(option "$cmd" --size)
+    [ "$(identify -format '%m %wx%h' "$tree/$output" 2>&1)" = "PNG ${size:-1024x768}" ] &&
+      pass "$output is a ${size:-1024x768} PNG" || fail "$output is not a ${size:-1024x768} PNG"
+  fi
+  if [ "$trace" = - ]; then
+    if grep -qvE '^[A-Za-z]+( -?[0-9]+| 0x[0-9A-F]{8})*$' "$work/last.log"; then
+      fail "the output holds more than trace lines"
+    elif grep -q '^LineTo ' "$work/last.log"; then
+      pass "the trace lists the drawing calls"
+    else
+      fail "the trace has no LineTo"
+    fi
+  fi
+  if [ -n "$frames" ]; then
+    local n
+    n=$(find "$tree/$frames" -name '*.png' | wc -l)
+    [ "$n" = 78 ] && pass "$frames holds 78 pictures" || fail "$frames holds $n pictures, not 78"
+  fi
+  if [ -n "$timeline" ]; then
+    [ "$(wc -l <"$tree/$timeline")" = 79 ] && pass "$timeline has 79 ticks" || fail "$timeline does not have 79 lines"
+  fi
+}
+
+mapfile -t commands < <(readme_commands "$source_dir/README.md")
+[ ${#commands[@]} -gt 0 ] || die "README.md has no sh blocks"
+deferred=()
+for cmd in "${commands[@]}"; do
+  case "$cmd" in
+    "make run") check_make_run ;;
+    "make test") check_make_test ;;
+    "make package") check_make_package ;;
+    "sudo apt-get install ./build/pkg/lumissa_"*".deb") check_install "$cmd" ;;
+    # Removal comes last, once the commands that use the installed programs have run.
+    "sudo apt-get remove lumissa") deferred+=("$cmd") ;;
+    "cmake --preset windows") run_ok 600 "$cmd" ;;
+    "cmake --build --preset windows") check_windows_build "$cmd" ;;
+    "make figures") check_figures ;;
+    "lumissa-render "*) check_render "$cmd" ;;
+    *) fail "README.md has a command that no test runs: $cmd" ;;
+  esac
+done
+for cmd in "${deferred[@]}"; do
+  check_remove "$cmd"
+done
+
+summary readme
