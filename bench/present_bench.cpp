@@ -1,0 +1,137 @@
+// Presentation through the X11 host on a private 1920x1080 Xvfb server: a whole frame and a
+// 64-row band through MIT-SHM and through XPutImage, and the share of the Julia set's
+// drawing time spent presenting while the picture builds up.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <memory>
+
+#include "../tests/e2e/x11/private_xvfb.h"
+#include "fractals.h"
+#include "gdi/gdi.h"
+#include "presenter.h"
+
+namespace {
+
+using GdiWindow = lumissa::gdi::Window;
+using lumissa::host::x11::Presenter;
+using lumissa::host::x11::Surface;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// One server and one mapped full-size window for all benchmarks of this file.
+struct Screen {
+    lumissa::test::PrivateXvfb xvfb{"1920x1080x24"};
+    Display* display = nullptr;
+    Surface surface;
+
+    Screen() {
+        if (!xvfb.Ok() || !(display = XOpenDisplay(xvfb.Name().c_str())))
+            return;
+        int screen = DefaultScreen(display);
+        ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth,
+                                              kHeight, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        surface = {window, DefaultVisual(display, screen), DefaultDepth(display, screen)};
+    }
+    ~Screen() {
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
+Screen* TheScreen(benchmark::State& state) {
+    static Screen screen;
+    if (!screen.display)
+        state.SkipWithError("Xvfb could not be started");
+    return screen.display ? &screen : nullptr;
+}
+
+// A picture with every row different, so that no conversion is trivially repeated.
+void Paint(lumissa::gdi::Framebuffer& fb) {
+    for (int y = 0; y < fb.Height(); ++y)
+        for (int x = 0; x < fb.Width(); ++x)
+            fb.Row(y)[x] = static_cast<uint32_t>(x * 7 + y * 131);
+}
+
+// Rows [0, rows) shown again and again; range(1) says whether MIT-SHM may be used.
+void BM_Present(benchmark::State& state) {
+    Screen* screen = TheScreen(state);
+    if (!screen)
+        return;
+    int rows = static_cast<int>(state.range(0));
+    GdiWindow window(kWidth, kHeight);
+    Paint(window.Fb());
+    Presenter presenter(screen->display, screen->surface, window.Fb(), state.range(1) != 0);
+    presenter.Present(0, rows);
+    if (presenter.UsesShm() != (state.range(1) != 0))
+        state.SkipWithError("MIT-SHM refused");
+    for (auto _ : state)
+        presenter.Present(0, rows);
+    state.SetItemsProcessed(state.iterations() * rows * kWidth);
+    state.SetLabel(presenter.UsesShm() ? "MIT-SHM" : "XPutImage");
+}
+BENCHMARK(BM_Present)
+    ->ArgNames({"rows", "shm"})
+    ->Args({kHeight, 1})
+    ->Args({64, 1})
+    ->Args({kHeight, 0})
+    ->Args({64, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The presenter as the drawing's hook, with the time spent in it added up.
+class TimedHook : public lumissa::gdi::DrawHook {
+  public:
+    explicit TimedHook(Presenter& presenter) : presenter_(presenter) {}
+    void OnDrawing() override {
+        Timed([this] { presenter_.OnDrawing(); });
+    }
+    void Final() {
+        Timed([this] { presenter_.PresentDirty(); });
+    }
+    double seconds = 0;
+
+  private:
+    template <typename F>
+    void Timed(F f) {
+        auto start = std::chrono::steady_clock::now();
+        f();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Presenter& presenter_;
+};
+
+// The Julia set drawn as the show's first step: presented at display rate from the hook and
+// whole when it ends (range(0) = 1), or not presented at all (0) for comparison.
+void BM_JuliaDrawing(benchmark::State& state) {
+    Screen* screen = TheScreen(state);
+    if (!screen)
+        return;
+    bool present = state.range(0) != 0;
+    GdiWindow window(kWidth, kHeight);
+    Presenter presenter(screen->display, screen->surface, window.Fb());
+    // The host shows the black window before the first tick: the image exists by then.
+    presenter.PresentDirty();
+    TimedHook hook(presenter);
+    if (present)
+        window.Dc().SetHook(&hook);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        DrawJuliaSet(window.Handle());
+        if (present)
+            hook.Final();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    window.Dc().SetHook(nullptr);
+    state.counters["present_share_pct"] = total > 0 ? 100.0 * hook.seconds / total : 0.0;
+    state.counters["present_ms"] =
+        benchmark::Counter(1000.0 * hook.seconds / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_JuliaDrawing)->ArgName("presented")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

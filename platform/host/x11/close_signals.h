@@ -1,0 +1,18 @@
+// SIGTERM, SIGINT and SIGHUP close the saver the normal way. The handler only notes the
+// signal and wakes the event loop through a pipe; the loop destroys the window between
+// drawings, so a drawing under way runs to its end first.
+#ifndef LUMISSA_X11_CLOSE_SIGNALS_H
+#define LUMISSA_X11_CLOSE_SIGNALS_H
+
+namespace lumissa::host::x11 {
+
+// Installs the handlers and ignores SIGPIPE, so that a server gone away shows as a failed
+// write (and the connection's error handler) rather than killing the process.
+bool InstallCloseSignals();
+// The descriptor that becomes readable when a close signal has come.
+int CloseSignalFd();
+bool CloseSignalPending();
+
+}  // namespace lumissa::host::x11
+
+#endif

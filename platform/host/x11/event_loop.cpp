@@ -1,0 +1,150 @@
+#include "event_loop.h"
+
+#include <poll.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "close_signals.h"
+#include "connection.h"
+
+namespace lumissa::host::x11 {
+
+int64_t RealClock::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+EventLoop::EventLoop(Display* display, Target& target, Host& host, Presenter& presenter)
+    : display_(display), target_(target), host_(host), presenter_(presenter) {}
+
+int EventLoop::Run() {
+    Start();
+    while (!host_.QuitPosted()) {
+        if (CloseSignalPending()) {
+            host_.DestroySaverWindow();
+            break;
+        }
+        DrainEvents();
+        if (host_.QuitPosted())
+            break;
+        if (HaveUntrappedError()) {
+            std::fprintf(stderr, "lumissa: %s\n", DescribeUntrappedError().c_str());
+            host_.DestroySaverWindow();
+            return kExitXFailure;
+        }
+        if (!RunDueTimer())
+            Wait();
+    }
+    return host_.ExitCode();
+}
+
+// Shows the window; full screen, the pointer's place is where motion counts from, and the
+// grabs follow the mapping, since only a viewable window can take them.
+void EventLoop::Start() {
+    Window window = target_.surface.window;
+    if (target_.ours)
+        XMapRaised(display_, window);
+    if (target_.fullScreen) {
+        Window root, child;
+        int rootX, rootY, x, y;
+        unsigned mask;
+        if (XQueryPointer(display_, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+            Send(PointerAt(rootX, rootY));
+        }
+        grabber_.emplace(display_, window, target_.blankCursor);
+        grabber_->Attempt(host_.GetClock().NowMs());
+    }
+    presenter_.PresentDirty();
+}
+
+void EventLoop::DrainEvents() {
+    while (!host_.QuitPosted() && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        HandleEvent(event);
+    }
+}
+
+void EventLoop::HandleEvent(XEvent& event) {
+    Window window = target_.surface.window;
+    if (event.xany.window != window)
+        return;
+    switch (event.type) {
+        case Expose:
+            host_.Saver()->Fb().MarkDirty(event.xexpose.y, event.xexpose.y + event.xexpose.height);
+            if (event.xexpose.count == 0)
+                presenter_.PresentDirty();
+            return;
+        case ConfigureNotify:
+            if (target_.followsResize)
+                Resize(event.xconfigure.width, event.xconfigure.height);
+            return;
+        case DestroyNotify:
+            gone_ = true;
+            host_.DestroySaverWindow();
+            return;
+        case MapNotify:
+            mapped_ = true;
+            return;
+        case UnmapNotify:
+            // Unmapped full screen, the saver has lost its grab and its place on top.
+            if (target_.fullScreen && mapped_)
+                Send({WM_ACTIVATEAPP, FALSE, 0});
+            return;
+        case VisibilityNotify:
+            if (target_.fullScreen && event.xvisibility.state != VisibilityUnobscured) {
+                XRaiseWindow(display_, window);
+            }
+            return;
+        default:
+            break;
+    }
+    SaverMessage message;
+    if (target_.fullScreen && input_.Translate(event, message))
+        Send(message);
+}
+
+// A daemon's window changed size: the framebuffer follows, keeping the picture where it fits,
+// and is shown whole.
+void EventLoop::Resize(int width, int height) {
+    SaverWindow* saver = host_.Saver();
+    if (width == saver->ClientWidth() && height == saver->ClientHeight())
+        return;
+    target_.width = width;
+    target_.height = height;
+    saver->ResizeClient(width, height);
+    presenter_.PresentDirty();
+}
+
+// A due timer: a zero-length sleep (a yield), WM_TIMER, and the finished picture on screen.
+bool EventLoop::RunDueTimer() {
+    int64_t due = host_.NextTimerDue();
+    if (due < 0 || due > host_.GetClock().NowMs())
+        return false;
+    sched_yield();
+    host_.DispatchDueTimer();
+    presenter_.PresentDirty();
+    return true;
+}
+
+void EventLoop::Wait() {
+    int64_t now = host_.GetClock().NowMs();
+    int64_t grabIn = grabber_ ? grabber_->Attempt(now) : -1;
+    XFlush(display_);
+    if (XQLength(display_) > 0)
+        return;
+    int64_t due = host_.NextTimerDue();
+    int64_t timeout = due < 0 ? -1 : std::max<int64_t>(due - now, 0);
+    if (grabIn >= 0)
+        timeout = timeout < 0 ? grabIn : std::min(timeout, grabIn);
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(std::min<int64_t>(timeout, 1 << 30))) < 0 && errno != EINTR) {
+        std::perror("lumissa: poll");
+    }
+}
+
+}  // namespace lumissa::host::x11

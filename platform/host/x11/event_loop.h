@@ -1,0 +1,54 @@
+// The message loop of the X11 host on a real clock: X events and close signals are handled
+// between drawings, and the saver timer's WM_TIMER comes when it is due. The loop sleeps in
+// poll() on the X connection and the signal pipe for the time to the next expiry.
+#ifndef LUMISSA_X11_EVENT_LOOP_H
+#define LUMISSA_X11_EVENT_LOOP_H
+
+#include <X11/Xlib.h>
+
+#include <optional>
+
+#include "../host.h"
+#include "input.h"
+#include "presenter.h"
+#include "target.h"
+
+namespace lumissa::host::x11 {
+
+// Milliseconds of the monotonic clock.
+class RealClock : public Clock {
+  public:
+    int64_t NowMs() override;
+};
+
+class EventLoop {
+  public:
+    EventLoop(Display* display, Target& target, Host& host, Presenter& presenter);
+
+    // Runs until the saver window is destroyed; returns the exit code.
+    int Run();
+    // Whether the X window was destroyed by someone else (a preview's parent going away).
+    bool WindowGone() const { return gone_; }
+
+  private:
+    void Start();
+    void DrainEvents();
+    void HandleEvent(XEvent& event);
+    void Resize(int width, int height);
+    bool RunDueTimer();
+    void Wait();
+    void Send(const SaverMessage& m) { host_.Send(m.message, m.wParam, m.lParam); }
+
+    Display* display_;
+    Target& target_;
+    Host& host_;
+    Presenter& presenter_;
+    InputTranslator input_;
+    std::optional<Grabber> grabber_;
+    bool gone_ = false;
+    bool mapped_ = false;
+};
+
+}  // namespace lumissa::host::x11
+
+#endif

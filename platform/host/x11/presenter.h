@@ -1,0 +1,73 @@
+// Shows a saver window's framebuffer in an X window: through a shared-memory image where the
+// server allows it (MIT-SHM), with XPutImage otherwise. While a drawing runs, the device
+// context's hook shows the rows drawn so far at display rate; after every step and on
+// Expose the host shows what is dirty.
+#ifndef LUMISSA_X11_PRESENTER_H
+#define LUMISSA_X11_PRESENTER_H
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "pixel_format.h"
+
+namespace lumissa::host::x11 {
+
+// The X side of a presentation: the window and the visual its pixels are in.
+struct Surface {
+    Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+};
+
+class Presenter : public gdi::DrawHook {
+  public:
+    // How often a running drawing is shown: about the refresh rate of a display.
+    static constexpr std::chrono::milliseconds kInterval{16};
+
+    Presenter(Display* display, const Surface& surface, gdi::Framebuffer& fb, bool allowShm = true);
+    ~Presenter() override;
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // False (with the reason) when the visual is not a true-colour one.
+    bool Ready(std::string& problem) const;
+    bool UsesShm() const { return shm_; }
+
+    // Shows the rows drawn since the last presentation.
+    void PresentDirty();
+    // Shows rows [top, bottom) of the framebuffer.
+    void Present(int top, int bottom);
+    // Called from the drawing calls: shows the dirty rows once per interval.
+    void OnDrawing() override;
+
+  private:
+    void CreateImage();
+    bool CreateShmImage();
+    void DestroyImage();
+    void AwaitCompletion();
+
+    Display* display_;
+    Surface surface_;
+    gdi::Framebuffer& fb_;
+    PixelFormat format_;
+    bool formatOk_ = false;
+    bool allowShm_;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;
+    bool shm_ = false;
+    XShmSegmentInfo shmInfo_ = {};
+    int completionType_ = -1;
+    bool pending_ = false;      // a shared put the server may still be reading
+    std::vector<char> pixels_;  // the image's data when it is not shared
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace lumissa::host::x11
+
+#endif

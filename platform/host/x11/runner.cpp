@@ -1,0 +1,93 @@
+#include "runner.h"
+
+#include <cstdio>
+
+#include "close_signals.h"
+#include "connection.h"
+#include "event_loop.h"
+#include "target.h"
+
+namespace lumissa::host::x11 {
+
+namespace {
+
+int Refuse(const std::string& problem, int code) {
+    std::fprintf(stderr, "lumissa: %s\n", problem.c_str());
+    return code;
+}
+
+// Finds or makes the window the saver draws in; false with the exit code when there is none.
+bool MakeTarget(Display* display, const Launch& launch, Target& target, int& code) {
+    std::string problem;
+    switch (launch.mode) {
+        case LaunchMode::FullScreen: {
+            // A second full-screen saver brings the first one forward and ends.
+            Window running;
+            if (FindRunningFullScreen(display, running)) {
+                XRaiseWindow(display, running);
+                XSync(display, False);
+                code = 0;
+                return false;
+            }
+            target = CreateFullScreen(display);
+            return true;
+        }
+        case LaunchMode::Preview:
+            if (CreatePreview(display, launch.window, target, problem))
+                return true;
+            break;
+        default:
+            if (OpenEmbedded(display, launch, target, problem))
+                return true;
+            break;
+    }
+    code = Refuse(problem, kExitInvalid);
+    return false;
+}
+
+int RunOnDisplay(Display* display, const Launch& launch) {
+    Target target;
+    int code = 0;
+    if (!MakeTarget(display, launch, target, code))
+        return code;
+    RealClock clock;
+    Host host(clock);
+    // Input closes only a full-screen saver: in a preview, and in a daemon's window, the input
+    // is someone else's.
+    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height, !target.fullScreen);
+    bool gone = false;
+    {
+        Presenter presenter(display, target.surface, saver->Fb());
+        std::string problem;
+        if (presenter.Ready(problem)) {
+            saver->Dc().SetHook(&presenter);
+            EventLoop loop(display, target, host, presenter);
+            code = loop.Run();
+            gone = loop.WindowGone();
+            saver->Dc().SetHook(nullptr);
+        } else {
+            host.DestroySaverWindow();
+            code = Refuse(problem, kExitXFailure);
+        }
+    }
+    ReleaseTarget(display, target, gone);
+    return code;
+}
+
+}  // namespace
+
+int RunSaver(const Launch& launch) {
+    if (!InstallCloseSignals()) {
+        std::perror("lumissa: signal handlers");
+        return kExitXFailure;
+    }
+    std::string problem;
+    Display* display = OpenDisplay(problem);
+    if (!display)
+        return Refuse(problem, kExitInvalid);
+    int code = RunOnDisplay(display, launch);
+    XCloseDisplay(display);
+    return code;
+}
+
+}  // namespace lumissa::host::x11

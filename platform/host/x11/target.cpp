@@ -1,0 +1,188 @@
+#include "target.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "connection.h"
+
+namespace lumissa::host::x11 {
+
+namespace {
+
+// The window's attributes, or false when the ID names no window.
+bool QueryWindow(Display* display, uint64_t id, XWindowAttributes& attrs) {
+    if (id == 0)
+        return false;
+    ErrorTrap trap(display);
+    Status ok = XGetWindowAttributes(display, static_cast<Window>(id), &attrs);
+    return !trap.Failed() && ok != 0;
+}
+
+std::string NotAWindow(uint64_t id) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%llu (0x%llx) is not a window",
+                  static_cast<unsigned long long>(id), static_cast<unsigned long long>(id));
+    return text;
+}
+
+void NameWindow(Display* display, Window window, const char* title) {
+    XStoreName(display, window, title);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+                    static_cast<int>(std::strlen(title)));
+    XClassHint hint = {const_cast<char*>("lumissa"), const_cast<char*>(kSaverClass)};
+    XSetClassHint(display, window, &hint);
+}
+
+Cursor BlankCursor(Display* display, Window window) {
+    static const char kEmpty[1] = {0};
+    Pixmap bits = XCreateBitmapFromData(display, window, kEmpty, 1, 1);
+    XColor black = {};
+    Cursor cursor = XCreatePixmapCursor(display, bits, bits, &black, &black, 0, 0);
+    XFreePixmap(display, bits);
+    return cursor;
+}
+
+// Black in the window's visual, with any alpha bits set.
+unsigned long OpaqueBlack(Visual* visual, int depth) {
+    PixelFormat format;
+    return format.Init(visual->red_mask, visual->green_mask, visual->blue_mask, depth)
+               ? format.Pixel(0)
+               : 0;
+}
+
+bool IsOurFullScreen(Display* display, Window window) {
+    XClassHint hint = {};
+    char* name = nullptr;
+    XWindowAttributes attrs;
+    ErrorTrap trap(display);  // the window may go away while it is looked at
+    bool ours = XGetClassHint(display, window, &hint) && hint.res_class &&
+                std::strcmp(hint.res_class, kSaverClass) == 0 &&
+                XFetchName(display, window, &name) && name &&
+                std::strcmp(name, kFullScreenTitle) == 0 &&
+                XGetWindowAttributes(display, window, &attrs) && attrs.map_state == IsViewable;
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    if (name)
+        XFree(name);
+    return ours && !trap.Failed();
+}
+
+}  // namespace
+
+bool FindRunningFullScreen(Display* display, Window& found) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return false;
+    }
+    bool any = false;
+    for (unsigned i = 0; i < count && !any; ++i) {
+        if (IsOurFullScreen(display, children[i])) {
+            found = children[i];
+            any = true;
+        }
+    }
+    if (children)
+        XFree(children);
+    return any;
+}
+
+Target CreateFullScreen(Display* display) {
+    int screen = DefaultScreen(display);
+    Window root = RootWindow(display, screen);
+    XWindowAttributes rootAttrs;
+    XGetWindowAttributes(display, root, &rootAttrs);
+    Target t;
+    t.width = rootAttrs.width;
+    t.height = rootAttrs.height;
+    t.ours = true;
+    t.fullScreen = true;
+    t.surface.visual = DefaultVisual(display, screen);
+    t.surface.depth = DefaultDepth(display, screen);
+    XSetWindowAttributes attrs = {};
+    attrs.override_redirect = True;
+    attrs.background_pixel = OpaqueBlack(t.surface.visual, t.surface.depth);
+    attrs.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
+                       StructureNotifyMask | ExposureMask | VisibilityChangeMask;
+    t.surface.window =
+        XCreateWindow(display, root, 0, 0, t.width, t.height, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    t.blankCursor = BlankCursor(display, t.surface.window);
+    XDefineCursor(display, t.surface.window, t.blankCursor);
+    NameWindow(display, t.surface.window, kFullScreenTitle);
+    return t;
+}
+
+bool CreatePreview(Display* display, uint64_t parent, Target& t, std::string& problem) {
+    XWindowAttributes parentAttrs;
+    if (!QueryWindow(display, parent, parentAttrs) || parentAttrs.c_class == InputOnly) {
+        problem = NotAWindow(parent);
+        return false;
+    }
+    t.width = parentAttrs.width;
+    t.height = parentAttrs.height;
+    t.ours = true;
+    t.surface.visual = parentAttrs.visual;
+    t.surface.depth = parentAttrs.depth;
+    XSetWindowAttributes attrs = {};
+    attrs.background_pixel = OpaqueBlack(t.surface.visual, t.surface.depth);
+    attrs.event_mask = StructureNotifyMask | ExposureMask;
+    ErrorTrap trap(display);
+    t.surface.window = XCreateWindow(display, static_cast<Window>(parent), 0, 0, t.width, t.height,
+                                     0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWBackPixel | CWEventMask, &attrs);
+    NameWindow(display, t.surface.window, kPreviewTitle);
+    if (trap.Failed()) {
+        problem = NotAWindow(parent);  // the parent went away meanwhile
+        return false;
+    }
+    return true;
+}
+
+bool OpenEmbedded(Display* display, const Launch& launch, Target& t, std::string& problem) {
+    uint64_t id = launch.window;
+    if (launch.target == EmbedTarget::Environment) {
+        const char* env = std::getenv("XSCREENSAVER_WINDOW");
+        if (!env || !*env) {
+            id = DefaultRootWindow(display);
+        } else if (!ParseWindowId(env, id)) {
+            problem = std::string("XSCREENSAVER_WINDOW='") + env + "' is not a window ID";
+            return false;
+        }
+    }
+    XWindowAttributes attrs;
+    if (!QueryWindow(display, id, attrs) || attrs.c_class == InputOnly) {
+        problem = NotAWindow(id);
+        return false;
+    }
+    t.surface = {static_cast<Window>(id), attrs.visual, attrs.depth};
+    t.width = attrs.width;
+    t.height = attrs.height;
+    t.followsResize = true;
+    // Only this client's interest in the window changes; the daemon keeps its own.
+    ErrorTrap trap(display);
+    XSelectInput(display, t.surface.window, StructureNotifyMask | ExposureMask);
+    if (trap.Failed()) {
+        problem = NotAWindow(id);
+        return false;
+    }
+    return true;
+}
+
+void ReleaseTarget(Display* display, Target& t, bool windowGone) {
+    if (t.ours && !windowGone)
+        XDestroyWindow(display, t.surface.window);
+    if (t.blankCursor)
+        XFreeCursor(display, t.blankCursor);
+    XSync(display, False);
+}
+
+}  // namespace lumissa::host::x11

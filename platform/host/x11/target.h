@@ -1,0 +1,49 @@
+// The X window a saver draws in, for each way the saver runs: a full-screen window of its own,
+// a preview child of a given window, or a window handed over by a screen-saver daemon.
+#ifndef LUMISSA_X11_TARGET_H
+#define LUMISSA_X11_TARGET_H
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "launch.h"
+#include "presenter.h"
+
+namespace lumissa::host::x11 {
+
+// The class and titles of the saver window, as the screen-saver library names them.
+inline constexpr char kSaverClass[] = "WindowsScreenSaverClass";
+inline constexpr char kFullScreenTitle[] = "Screen Saver";
+inline constexpr char kPreviewTitle[] = "Preview";
+
+struct Target {
+    Surface surface;
+    int width = 0;
+    int height = 0;
+    bool ours = false;           // created here, so destroyed at the end
+    bool fullScreen = false;     // takes input, grabs it and stays on top
+    bool followsResize = false;  // a daemon's window: the picture follows its size
+    Cursor blankCursor = 0;
+};
+
+// A viewable full-screen saver window of another process, if there is one.
+bool FindRunningFullScreen(Display* display, Window& found);
+
+// A new override-redirect window over the whole root window: black, blank cursor, not yet
+// mapped.
+Target CreateFullScreen(Display* display);
+
+// A child of the given window at (0, 0) with the parent's size; false when ID is no window.
+bool CreatePreview(Display* display, uint64_t parent, Target& target, std::string& problem);
+
+// The window of --window-id, XSCREENSAVER_WINDOW, or the root window; false when the ID names
+// no window.
+bool OpenEmbedded(Display* display, const Launch& launch, Target& target, std::string& problem);
+
+// Frees what CreateFullScreen and CreatePreview made, unless the window is gone already.
+void ReleaseTarget(Display* display, Target& target, bool windowGone);
+
+}  // namespace lumissa::host::x11
+
+#endif

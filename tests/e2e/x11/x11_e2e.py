@@ -1,0 +1,667 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the lumissa binary on X displays.
+
+Each case starts an Xvfb server of its own (it picks a free display number itself), runs the
+saver and the tools against it, and stops everything it started, by process ID, whatever the
+outcome. Every wait is bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
+
+    x11_e2e.py CASE --saver PATH --render PATH --window-tool PATH --work DIR
+"""
+
+import argparse
+import contextlib
+import os
+import pwd
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TEST_USER = "lumissa-e2e"
+# Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
+# keep a broken saver from hanging the test; nothing is measured against them.
+PICTURE_WAIT = 30
+EXIT_WAIT = 15
+# How long the saver is given to act on input that must not close it.
+SETTLE = 0.5
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def need_tools(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        raise Skip("missing tools: " + " ".join(missing))
+
+
+def stop_process(proc, group=False):
+    """Ends a process started here (and, with group, the process group it leads)."""
+    if proc.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGTERM) if group else proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGKILL) if group else proc.kill()
+            proc.wait(5)
+    elif group:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGKILL)
+
+
+def read_line(stream, timeout, what):
+    """One line from a child's pipe, waiting at most timeout seconds."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([stream], [], [], max(left, 0))
+        check(ready, f"no answer from {what} within {timeout} s")
+        chunk = os.read(stream.fileno(), 1)
+        check(chunk, f"{what} closed its output")
+        data += chunk
+    return data.decode().strip()
+
+
+def wait_until(predicate, timeout, what, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        check(time.monotonic() < deadline, f"{what}: not seen within {timeout} s")
+        time.sleep(interval)
+
+
+class Xvfb:
+    def __init__(self, stack, screen="1024x768x24", extra=()):
+        rfd, wfd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp",
+             *extra], pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stack.callback(stop_process, self.proc)
+        os.close(wfd)
+        with os.fdopen(rfd, "rb") as stream:
+            self.display = ":" + read_line(stream, 20, "Xvfb")
+        self.width, self.height = (int(v) for v in screen.split("x")[:2])
+
+
+class Case:
+    """What a case has at hand: the tools, its display and its work directory."""
+
+    def __init__(self, args, stack):
+        self.args = args
+        self.stack = stack
+        self.work = args.work
+        self.x = None
+        self.references = {}
+
+    def start_x(self, **kw):
+        self.x = Xvfb(self.stack, **kw)
+        return self.x
+
+    def env(self, extra=None, display=True):
+        env = dict(os.environ)
+        env.pop("XSCREENSAVER_WINDOW", None)
+        env.pop("DISPLAY", None)
+        if display:
+            env["DISPLAY"] = self.x.display
+        env.update(extra or {})
+        return env
+
+    def start(self, argv, env=None, **kw):
+        name = os.path.basename(argv[0])
+        err = open(os.path.join(self.work, f"{name}-{time.monotonic_ns()}.err"), "w+")
+        self.stack.callback(err.close)
+        proc = subprocess.Popen(argv, env=env or self.env(), stdout=subprocess.DEVNULL,
+                                stderr=err, **kw)
+        proc.err = err
+        self.stack.callback(stop_process, proc, kw.get("start_new_session", False))
+        return proc
+
+    def saver(self, *args, env=None):
+        return self.start([self.args.saver, *args], env=env)
+
+    def run(self, argv, env=None, timeout=30, **kw):
+        return subprocess.run(argv, env=env or self.env(), capture_output=True, text=True,
+                              timeout=timeout, **kw)
+
+    def xdotool(self, *args):
+        result = self.run(["xdotool", *args])
+        check(result.returncode == 0, f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def window(self, size, at, colour="c04020"):
+        return TestWindow(self, size, at, colour)
+
+    def reference(self, width, height):
+        """The Julia set as lumissa-render draws it for a client area of this size."""
+        key = (width, height)
+        if key not in self.references:
+            path = os.path.join(self.work, f"julia-{width}x{height}.png")
+            result = self.run([self.args.render, "--figure", "julia", "--size",
+                               f"{width}x{height}", "--output", path], timeout=120)
+            check(result.returncode == 0, f"lumissa-render: {result.stderr.strip()}")
+            self.references[key] = path
+        return self.references[key]
+
+    def differing_pixels(self, expected, geometry=None):
+        """Pixels of the screen (or of a WxH+X+Y part of it) that differ from an image."""
+        shot = os.path.join(self.work, "screen.png")
+        crop = ["-crop", geometry, "+repage"] if geometry else []
+        result = self.run(["import", "-window", "root", *crop, shot])
+        check(result.returncode == 0, f"import: {result.stderr.strip()}")
+        result = self.run(["compare", "-metric", "AE", expected, shot, "null:"])
+        check(result.returncode in (0, 1), f"compare: {result.stderr.strip()}")
+        return int(float(result.stderr.split()[0]))
+
+    def wait_for_picture(self, expected, geometry=None, what="the Julia set"):
+        started = time.monotonic()
+        wait_until(lambda: self.differing_pixels(expected, geometry) == 0, PICTURE_WAIT,
+                   f"{what} pixel for pixel on the screen")
+        log(f"{what} on the screen after {time.monotonic() - started:.2f} s")
+
+
+class TestWindow:
+    """A window of lumissa-test-window, driven through its standard input."""
+
+    def __init__(self, case, size, at, colour):
+        self.proc = subprocess.Popen(
+            [case.args.window_tool, "--size", size, "--at", at, "--colour", colour],
+            env=case.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        case.stack.callback(stop_process, self.proc)
+        decimal, hexadecimal = read_line(self.proc.stdout, 20, "the test window").split()
+        self.id, self.hex = int(decimal), hexadecimal
+        self.geometry = f"{size}+{at.replace(',', '+')}"
+
+    def ask(self, text):
+        self.proc.stdin.write((text + "\n").encode())
+        self.proc.stdin.flush()
+        return read_line(self.proc.stdout, 20, "the test window")
+
+    def command(self, text):
+        answer = self.ask(text)
+        check(answer == "ok", f"test window: {text}: {answer}")
+
+    def close(self):
+        stop_process(self.proc)
+
+
+def wait_exit(proc, what="the saver", timeout=EXIT_WAIT):
+    try:
+        code = proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what} still runs {timeout} s later")
+    return code
+
+
+def expect_exit(proc, code, what):
+    got = wait_exit(proc, what)
+    check(got == code, f"{what}: exit code {got}, expected {code}; stderr: {stderr_of(proc)}")
+
+
+def expect_running(proc, what):
+    time.sleep(SETTLE)
+    check(proc.poll() is None, f"{what}: the saver ended (exit code {proc.returncode})")
+
+
+def stderr_of(proc):
+    proc.err.flush()
+    proc.err.seek(0)
+    return proc.err.read()
+
+
+def expect_one_line(proc, what):
+    text = stderr_of(proc)
+    lines = text.splitlines()
+    check(len(lines) == 1 and lines[0].startswith("lumissa: "),
+          f"{what}: expected one line on standard error, got {text!r}")
+    log(f"{what}: {lines[0]}")
+
+
+def saver_windows(s):
+    result = s.run(["xdotool", "search", "--class", "WindowsScreenSaverClass"])
+    return [int(w) for w in result.stdout.split()]
+
+
+# ---- full screen ------------------------------------------------------------------------
+
+
+def fullscreen_julia(s):
+    """Within a short time the screen shows the Julia set exactly; a key closes with 0."""
+    s.start_x()
+    ref = s.reference(1024, 768)
+    saver = s.saver("/s")
+    s.wait_for_picture(ref)
+    windows = saver_windows(s)
+    check(len(windows) == 1, f"one saver window expected, found {windows}")
+    info = s.run(["xwininfo", "-id", str(windows[0])]).stdout
+    check("Width: 1024" in info and "Height: 768" in info and "Override Redirect State: yes" in
+          info, f"the full-screen window: {info}")
+    check('"Screen Saver"' in info, f"the window's title: {info}")
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key press")
+
+
+def fullscreen_no_shm(s):
+    """Without MIT-SHM the picture is the same; a mouse button closes with 0."""
+    s.start_x(extra=("-extension", "MIT-SHM"))
+    saver = s.saver("/s")
+    s.wait_for_picture(s.reference(1024, 768))
+    s.xdotool("click", "1")
+    expect_exit(saver, 0, "a button click")
+
+
+def fullscreen_motion(s):
+    """Motion closes once horizontal plus vertical distance from the start exceeds 4 px."""
+    s.start_x()
+    ref = s.reference(1024, 768)
+    for steps, closing in [([(3, 0)], (3, 0)), ([(2, 2)], (1, 0)), ([(0, 4)], (0, 2))]:
+        saver = s.saver("/s")
+        s.wait_for_picture(ref)
+        for dx, dy in steps:
+            s.xdotool("mousemove_relative", "--", str(dx), str(dy))
+        expect_running(saver, f"motion by {steps}")
+        s.xdotool("mousemove_relative", "--", *map(str, closing))
+        expect_exit(saver, 0, f"motion by {steps} and then {closing}")
+
+
+def fullscreen_single(s):
+    """A second full-screen saver ends; the first stays on top and closes on losing focus."""
+    s.start_x()
+    ref = s.reference(1024, 768)
+    first = s.saver("/s")
+    s.wait_for_picture(ref)
+    second = s.saver("/s")
+    expect_exit(second, 0, "a second full-screen saver")
+    check(first.poll() is None, "the first saver ended when the second started")
+    check(len(saver_windows(s)) == 1, "more than one full-screen saver window")
+    # A window mapped later comes on top of it; the saver raises itself over it again.
+    other = s.window("300x200", "100,100")
+    s.wait_for_picture(ref, what="the saver raised over a new window")
+    other.command("focus")
+    expect_exit(first, 0, "the focus moved to another window")
+    # Unmapped, the window loses its grab: that closes too.
+    third = s.saver("/s")
+    s.wait_for_picture(ref)
+    s.xdotool("windowunmap", str(saver_windows(s)[0]))
+    expect_exit(third, 0, "the saver window unmapped")
+
+
+def fullscreen_signals(s):
+    """SIGTERM, SIGINT and SIGHUP close the saver the normal way, with exit code 0."""
+    s.start_x()
+    ref = s.reference(1024, 768)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        saver = s.saver("/s")
+        s.wait_for_picture(ref)
+        saver.send_signal(sig)
+        expect_exit(saver, 0, sig.name)
+
+
+# ---- preview and embedding ---------------------------------------------------------------
+
+
+def window_info(s, window):
+    info = s.run(["xwininfo", "-id", str(window)]).stdout
+    values = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(": ")
+        values[key] = value.strip()
+    return info, values
+
+
+def preview(s):
+    """/p ID: a child 'Preview' of the parent's size shows the show; input does not close
+    it; the parent's destruction ends it with 0; an ID that is no window gives -1."""
+    s.start_x()
+    parent = s.window("400x300", "50,60")
+    saver = s.saver("/p", str(parent.id))
+    children = wait_until(lambda: s.run(["xdotool", "search", "--name", "^Preview$"]).stdout
+                          .split(), 20, "the preview window")
+    check(len(children) == 1, f"one preview window expected: {children}")
+    tree = s.run(["xwininfo", "-id", children[0], "-tree"]).stdout
+    check(f"Parent window id: {parent.hex}" in tree, f"the preview's parent: {tree}")
+    _, info = window_info(s, children[0])
+    check((info["Width"], info["Height"]) == ("400", "300"), f"the preview's size: {info}")
+    check((info["Relative upper-left X"], info["Relative upper-left Y"]) == ("0", "0"),
+          f"the preview's place: {info}")
+    ref = s.reference(400, 300)
+    s.wait_for_picture(ref, parent.geometry)
+    s.xdotool("mousemove", "100", "100", "mousemove", "300", "250", "click", "1")
+    s.xdotool("key", "space")
+    expect_running(saver, "input over the preview")
+    parent.command("destroy")
+    expect_exit(saver, 0, "the parent destroyed")
+    # /l is the same switch; the parent going with its client's connection ends it too.
+    parent = s.window("400x300", "50,60")
+    saver = s.saver("/l", str(parent.id))
+    s.wait_for_picture(ref, parent.geometry)
+    parent.close()
+    expect_exit(saver, 0, "the parent's client gone")
+    for bad in ("1", "0", "4294967295"):
+        saver = s.saver("/p", bad)
+        expect_exit(saver, 255, f"/p {bad}")
+        expect_one_line(saver, f"/p {bad}")
+
+
+def padded(s, image, size):
+    """The image in the top-left corner of a black area of the given size."""
+    path = os.path.join(s.work, f"padded-{size}.png")
+    result = s.run(["convert", image, "-background", "black", "-extent", size, path])
+    check(result.returncode == 0, f"convert: {result.stderr.strip()}")
+    return path
+
+
+def embedded(s):
+    """--window-id, --root with XSCREENSAVER_WINDOW (hex or decimal) or the root window:
+    the saver draws in the given window, follows its size and ends with 0 on SIGTERM."""
+    s.start_x()
+    window = s.window("500x400", "30,40")
+    saver = s.saver("--window-id", window.hex)
+    s.wait_for_picture(s.reference(500, 400), window.geometry)
+    # The daemon holds the input: none of it is the saver's.
+    s.xdotool("mousemove", "100", "100", "mousemove", "400", "300", "click", "1", "key", "a")
+    expect_running(saver, "input over the daemon's window")
+    # The window grows: the picture stays where it fits and the rest is black, not the
+    # window's own background.
+    window.command("resize 600 450")
+    s.wait_for_picture(padded(s, s.reference(500, 400), "600x450"), "600x450+30+40",
+                       "the picture after a resize")
+    saver.send_signal(signal.SIGTERM)
+    expect_exit(saver, 0, "SIGTERM to --window-id")
+    window.close()
+    window = s.window("320x200", "30,40")
+    ref = s.reference(320, 200)
+    saver = s.saver("--root", "--window-id", window.hex)
+    s.wait_for_picture(ref, window.geometry, "the settings preview form")
+    window.command("destroy")
+    expect_exit(saver, 0, "the daemon's window destroyed")
+    for as_hex in (True, False):
+        window = s.window("320x200", "30,40")
+        value = window.hex if as_hex else str(window.id)
+        saver = s.saver("-root", env=s.env({"XSCREENSAVER_WINDOW": value}))
+        s.wait_for_picture(ref, window.geometry, f"XSCREENSAVER_WINDOW={value}")
+        saver.send_signal(signal.SIGTERM)
+        expect_exit(saver, 0, f"SIGTERM with XSCREENSAVER_WINDOW={value}")
+        window.close()
+    embedded_root_and_errors(s)
+
+
+def embedded_root_and_errors(s):
+    """With XSCREENSAVER_WINDOW unset, --root draws on the root window; IDs that name no
+    window give -1."""
+    saver = s.saver("--root")
+    s.wait_for_picture(s.reference(s.x.width, s.x.height), what="the root window")
+    saver.send_signal(signal.SIGTERM)
+    expect_exit(saver, 0, "SIGTERM to --root on the root window")
+    for env, args in [({"XSCREENSAVER_WINDOW": "0xzz"}, ["--root"]),
+                      ({"XSCREENSAVER_WINDOW": "1"}, ["--root"]), ({}, ["--window-id", "1"])]:
+        saver = s.saver(*args, env=s.env(env))
+        expect_exit(saver, 255, f"{args} {env}")
+        expect_one_line(saver, f"{args} {env}")
+
+
+# ---- signals and failures ----------------------------------------------------------------
+
+
+def proc_stat(pid):
+    """The process's scheduling state and its CPU seconds so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return fields[0], (int(fields[11]) + int(fields[12])) / ticks
+
+
+def watch_for_drawing(pid, until):
+    """Waits until the process runs (it only runs while it draws); False at the deadline."""
+    while time.monotonic() < until:
+        with contextlib.suppress(FileNotFoundError):
+            if proc_stat(pid)[0] == "R":
+                return True
+        time.sleep(0.0005)
+    return False
+
+
+def pixel_of(s, image, x, y):
+    result = s.run(["convert", image, "-format", f"%[hex:p{{{x},{y}}}]", "info:"])
+    check(result.returncode == 0, f"convert: {result.stderr.strip()}")
+    return result.stdout.strip().lower()
+
+
+def signal_during_drawing(s):
+    """While the Julia set is drawn it builds up on the screen from the top; SIGTERM then lets
+    the drawing end, shows it whole, and the saver exits with 0."""
+    s.start_x(screen="3000x2000x24")
+    ref = s.reference(3000, 2000)
+    top, bottom = pixel_of(s, ref, 1500, 10), pixel_of(s, ref, 1500, 1990)
+    check("000000" not in (top, bottom), "the test points of the Julia set are black")
+    window = s.window("3000x2000", "0,0")
+    saver = s.saver("--window-id", window.hex)
+
+    def progress():
+        shown = window.ask("pixel 1500 10"), window.ask("pixel 1500 1990")
+        return {(top, "000000"): "under way", (top, bottom): "done"}.get(shown)
+
+    state = wait_until(progress, PICTURE_WAIT, "the Julia set building up", interval=0.001)
+    saver.send_signal(signal.SIGTERM)
+    check(state == "under way", "the Julia set was complete before its top rows were seen")
+    expect_exit(saver, 0, "SIGTERM during the drawing")
+    check(s.differing_pixels(ref, "3000x2000+0+0") == 0,
+          "the Julia set was not complete on the screen when the saver ended")
+
+
+def dragon_signal(s):
+    """SIGTERM during the dragon's level 18, the last drawing of its scene: the drawing is
+    finished and shown, and the saver exits with 0. The saver draws in a window of the test,
+    which keeps the last picture after the saver has gone."""
+    s.start_x()
+    window = s.window("1024x768", "0,0")
+    started = time.monotonic()
+    saver = s.saver("--window-id", window.hex)
+    s.wait_for_picture(s.reference(1024, 768))
+    # Level 18 is drawn 100 + 10000 + 18 * 2000 ms after the window was made, plus the time
+    # the 19 drawings before it took, which the process's CPU time so far bounds. The level
+    # before ends 2000 ms earlier, so watching from a second early sees no other drawing.
+    while time.monotonic() < started + 46.1 + proc_stat(saver.pid)[1] - 1.0:
+        check(saver.poll() is None, "the saver ended during the show")
+        time.sleep(0.05)
+    caught = watch_for_drawing(saver.pid, time.monotonic() + 7)
+    saver.send_signal(signal.SIGTERM)
+    log("SIGTERM came " + ("while level 18 was drawn" if caught else
+                           "after level 18: its drawing was too short to be seen"))
+    expect_exit(saver, 0, "SIGTERM at the dragon's level 18")
+    level18 = os.path.join(s.work, "dragon-18.png")
+    result = s.run([s.args.render, "--figure", "dragon", "--level", "18", "--size", "1024x768",
+                    "--output", level18], timeout=120)
+    check(result.returncode == 0, f"lumissa-render: {result.stderr.strip()}")
+    check(s.differing_pixels(level18) == 0, "the screen does not show the dragon's level 18")
+
+
+def server_death(s):
+    """Killing the X server ends the saver promptly with a clear line and a non-zero code."""
+    x = s.start_x()
+    saver = s.saver("/s")
+    s.wait_for_picture(s.reference(1024, 768))
+    x.proc.kill()
+    x.proc.wait(10)
+    started = time.monotonic()
+    code = wait_exit(saver, "the saver after the server's death")
+    log(f"the saver ended {time.monotonic() - started:.2f} s after the server")
+    check(code > 0, f"exit code {code} after the server's death, expected a non-zero code")
+    expect_one_line(saver, "the server killed")
+
+
+def unused_display():
+    for n in range(500, 1000):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            return f":{n}"
+    raise Skip("no unused display number")
+
+
+def no_display(s):
+    """No display, or one that cannot be reached: one line on standard error, exit -1.
+    A bad switch is refused before any display is needed."""
+    cases = [(["/s"], {}), (["/p", "5"], {}), (["--root"], {}), (["/s"], {"DISPLAY": unused_display()}),
+             (["-r"], {}), (["/x"], {}), (["--root", "/s"], {})]
+    for args, env in cases:
+        saver = s.saver(*args, env=s.env(env, display=False))
+        expect_exit(saver, 255, f"{args} {env}")
+        expect_one_line(saver, f"{args} {env}")
+
+
+def configure(s):
+    """No arguments, /c and /c:ID run the about box (owned by window ID), whose OK ends the
+    process with the dialog's result, 1."""
+    s.start_x()
+    owner = s.window("200x100", "600,500")
+    for args in ([], ["/c"], [f"/c:{owner.id}"]):
+        saver = s.saver(*args)
+        box = wait_until(lambda: s.run(["xdotool", "search", "--name", "^Лумисса$"]).stdout
+                         .split(), 20, f"the about box of {args}")[0]
+        transient = s.run(["xprop", "-id", box, "WM_TRANSIENT_FOR"]).stdout
+        owned = any(":" in a for a in args)
+        check((owner.hex in transient) == owned,
+              f"{args}: the about box's owner: {transient.strip()}")
+        s.xdotool("windowfocus", "--sync", box, "key", "Return")
+        expect_exit(saver, 1, f"OK in the about box of {args}")
+
+
+# ---- xscreensaver -----------------------------------------------------------------------
+
+
+def test_user():
+    """The unprivileged user that runs xscreensaver, which refuses to run as root."""
+    if os.geteuid() != 0:
+        return None
+    with contextlib.suppress(KeyError):
+        return pwd.getpwnam(TEST_USER)
+    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                             "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
+    if result.returncode != 0 and "already exists" not in result.stderr:
+        raise Skip(f"cannot create the user {TEST_USER}: {result.stderr.strip()}")
+    return pwd.getpwnam(TEST_USER)
+
+
+def xscreensaver_home(s, user):
+    """A home with ~/.xscreensaver running a copy of the saver that the user can execute."""
+    home = tempfile.mkdtemp(prefix="lumissa-xss-")
+    s.stack.callback(shutil.rmtree, home, True)
+    os.chmod(home, 0o755)
+    saver = os.path.join(home, "lumissa")
+    shutil.copy(s.args.saver, saver)
+    os.chmod(saver, 0o755)
+    with open(os.path.join(home, ".xscreensaver"), "w") as f:
+        f.write("mode: one\nselected: 0\ntimeout: 1:00:00\ncycle: 1:00:00\nlock: False\n"
+                "fade: False\nunfade: False\nsplash: False\ndpmsEnabled: False\n"
+                f"verbose: True\nprograms: {saver} --root \\n\\\n\n")
+    if user:
+        for path in (home, saver, os.path.join(home, ".xscreensaver")):
+            os.chown(path, user.pw_uid, user.pw_gid)
+    return home, saver
+
+
+def pids_of(binary):
+    pids = []
+    for entry in os.listdir("/proc"):
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if f.read().split(b"\0")[0] == binary.encode():
+                    pids.append(int(entry))
+    return pids
+
+
+def kill_pids(binary):
+    for pid in pids_of(binary):
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+
+
+def xscreensaver(s):
+    """Under xscreensaver with 'programs: lumissa --root', activation shows our picture and
+    deactivation ends our process."""
+    need_tools("xscreensaver", "xscreensaver-command")
+    s.start_x()
+    user = test_user()
+    home, saver = xscreensaver_home(s, user)
+    s.stack.callback(kill_pids, saver)
+    as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} if user else {}
+    env = s.env({"HOME": home})
+    s.start(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
+            start_new_session=True, **as_user)
+
+    def command(*args):
+        return s.run(["xscreensaver-command", *args], env=env, cwd=home, **as_user)
+
+    wait_until(lambda: command("-version").returncode == 0, 30, "the xscreensaver daemon")
+    check(command("-activate").returncode == 0, "xscreensaver-command -activate failed")
+    pid = wait_until(lambda: pids_of(saver), 30, "our saver started by xscreensaver")[0]
+    s.wait_for_picture(s.reference(1024, 768), what="the Julia set under xscreensaver")
+    check(command("-deactivate").returncode == 0, "xscreensaver-command -deactivate failed")
+    started = time.monotonic()
+    wait_until(lambda: not os.path.exists(f"/proc/{pid}") or proc_stat(pid)[0] == "Z",
+               EXIT_WAIT, "the saver's end after deactivation", interval=0.02)
+    log(f"the saver ended {time.monotonic() - started:.2f} s after deactivation")
+
+
+CASES = {
+    "fullscreen-julia": fullscreen_julia,
+    "fullscreen-no-shm": fullscreen_no_shm,
+    "fullscreen-motion": fullscreen_motion,
+    "fullscreen-single": fullscreen_single,
+    "fullscreen-signals": fullscreen_signals,
+    "preview": preview,
+    "embedded": embedded,
+    "signal-during-drawing": signal_during_drawing,
+    "dragon-signal": dragon_signal,
+    "server-death": server_death,
+    "no-display": no_display,
+    "configure": configure,
+    "xscreensaver": xscreensaver,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    for option in ("--saver", "--render", "--window-tool", "--work"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    try:
+        need_tools("Xvfb", "xdotool", "xwininfo", "xprop", "import", "compare", "convert")
+        with contextlib.ExitStack() as stack:
+            CASES[args.case](Case(args, stack))
+    except Skip as e:
+        log(f"SKIPPED: {e}")
+        return SKIP
+    except Failure as e:
+        log(f"FAILED: {e}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
