@@ -23,7 +23,7 @@ run: deps build
 	./scripts/run-saver.sh $(BUILD) $(FRAMES)
 
 test: deps-test
-	$(MAKE) test-unit test-sanitize test-windows-core test-windows test-package
+	$(MAKE) test-unit test-sanitize test-windows-core test-windows test-package test-fuzz test-soak
 
 test-unit: build
 	ctest --preset default -j $(JOBS)
@@ -71,3 +71,18 @@ figures: build
 test-package: package
 	./tests/e2e/package/test-package.sh $(PKG_BUILD)
 	./tests/e2e/readme/test-readme.sh
+
+SOAK_BUILD := build/soak
+.PHONY: test-fuzz test-soak
+
+# The libFuzzer targets (clang), 60 s each, side by side: their committed corpus as
+# regression inputs, then new inputs. Builds into build/fuzz.
+test-fuzz:
+	./scripts/run-fuzz.sh 60
+
+# 100 show cycles at 320x240 on the virtual clock: GDI objects, resident memory and open file
+# descriptors must stay flat. Builds into build/soak.
+test-soak:
+	cmake -S tests/soak -B $(SOAK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(SOAK_BUILD) -j $(JOBS)
+	$(SOAK_BUILD)/soak-test
