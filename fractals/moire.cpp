@@ -1,7 +1,8 @@
 // Moiré rings: the grey of pixel (x, y) is the whole part of (x*x + y*y) / fDivisor, modulo
 // 256. The square sum is the 32-bit one, computed unsigned and read as a signed value: it
-// turns negative past 2^31 (from about 46341 pixels out) and wraps modulo 2^32 further out. A quotient that is not a number or lies outside
-// the int range (tiny or non-finite divisors) truncates to INT_MIN, grey 0.
+// turns negative past 2^31 (from about 46341 pixels out) and wraps modulo 2^32 further out. A
+// quotient that is not a number or lies outside the int range (tiny or non-finite divisors)
+// truncates to INT_MIN, grey 0.
 #include "fractals.h"
 
 #include "trunc.h"
