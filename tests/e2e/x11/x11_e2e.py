@@ -359,7 +359,7 @@ def preview(s):
     s.wait_for_picture(ref, parent.geometry)
     parent.close()
     expect_exit(saver, 0, "the parent's client gone")
-    for bad in ("1", "0", "4294967295"):
+    for bad in ("1", "0", "4294967295", "-5", "4294967296", "12abc"):
         saver = s.saver("/p", bad)
         expect_exit(saver, 255, f"/p {bad}")
         expect_one_line(saver, f"/p {bad}")
