@@ -3,9 +3,24 @@
 // turns negative past 2^31 (from about 46341 pixels out) and wraps modulo 2^32 further out. A
 // quotient that is not a number or lies outside the int range (tiny or non-finite divisors)
 // truncates to INT_MIN, grey 0.
-#include "fractals.h"
+#include <emmintrin.h>
 
+#include "fractals.h"
 #include "trunc.h"
+
+// The quotients of two square sums by the divisor, each in double precision and truncated
+// toward zero; two at once with SSE2, whose conversion gives INT_MIN for a quotient that is
+// not a number or lies outside the int range, as TruncToInt does.
+static void MoireQuotientPair(int s0, int s1, double dDivisor, int* pq) {
+    __m128d dQuotient = _mm_div_pd(_mm_set_pd((double)s1, (double)s0), _mm_set1_pd(dDivisor));
+    __m128i nQuotient = _mm_cvttpd_epi32(dQuotient);
+    pq[0] = _mm_cvtsi128_si32(nQuotient);
+    pq[1] = _mm_cvtsi128_si32(_mm_srli_si128(nQuotient, 4));
+}
+
+static COLORREF MoireGrey(int q) {
+    return ((COLORREF)q & 0xFFu) * 0x010101u;
+}
 
 void DrawMoireRings(HWND hwnd, float fDivisor) {
     HDC hdc = GetDC(hwnd);
@@ -16,11 +31,17 @@ void DrawMoireRings(HWND hwnd, float fDivisor) {
     if (fDivisor == 0.0f) {
         fDivisor = 1.0f;
     }
+    double dDivisor = (double)fDivisor;
     for (UINT y = 0; y < nHeight; ++y) {
-        for (UINT x = 0; x < nWidth; ++x) {
-            int s = (int)(x * x + y * y);
-            int q = TruncToInt(s / (double)fDivisor);
-            SetPixel(hdc, (int)x, (int)y, ((COLORREF)q & 0xFFu) * 0x010101u);
+        UINT x = 0;
+        for (; x + 1 < nWidth; x += 2) {
+            int aq[2];
+            MoireQuotientPair((int)(x * x + y * y), (int)((x + 1) * (x + 1) + y * y), dDivisor, aq);
+            SetPixel(hdc, (int)x, (int)y, MoireGrey(aq[0]));
+            SetPixel(hdc, (int)x + 1, (int)y, MoireGrey(aq[1]));
+        }
+        if (x < nWidth) {
+            SetPixel(hdc, (int)x, (int)y, MoireGrey(TruncToInt((int)(x * x + y * y) / dDivisor)));
         }
     }
     ReleaseDC(hwnd, hdc);

@@ -22,25 +22,28 @@ GdiObject stockBlackBrush = {GdiObject::Kind::Brush, 0x000000, true};
 
 // Formats trace lines without printf: a drawing traces millions of them.
 class TraceLineBuilder {
-public:
+  public:
     explicit TraceLineBuilder(const char* name) { Text(name); }
     TraceLineBuilder& Int(long long v) {
         *p_++ = ' ';
         unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : v;
-        if (v < 0) *p_++ = '-';
+        if (v < 0)
+            *p_++ = '-';
         char digits[24];
         int n = 0;
         do {
             digits[n++] = static_cast<char>('0' + u % 10);
             u /= 10;
         } while (u != 0);
-        while (n > 0) *p_++ = digits[--n];
+        while (n > 0)
+            *p_++ = digits[--n];
         return *this;
     }
     TraceLineBuilder& Colour(COLORREF c) {
         static const char kHex[] = "0123456789ABCDEF";
         Text(" 0x");
-        for (int shift = 28; shift >= 0; shift -= 4) *p_++ = kHex[(c >> shift) & 0xF];
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *p_++ = kHex[(c >> shift) & 0xF];
         return *this;
     }
     void Emit() {
@@ -48,7 +51,7 @@ public:
         traceSink->Line(buf_, p_ - buf_);
     }
 
-private:
+  private:
     void Text(const char* s) {
         size_t n = std::strlen(s);
         std::memcpy(p_, s, n);
@@ -78,11 +81,13 @@ GdiObject* StockObject(int index) {
 
 void FileTraceSink::Line(const char* text, size_t length) {
     buffer_.append(text, length);
-    if (buffer_.size() >= (1u << 16)) Flush();
+    if (buffer_.size() >= (1u << 16))
+        Flush();
 }
 
 bool FileTraceSink::Flush() {
-    bool ok = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    bool ok =
+        buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
     buffer_.clear();
     return ok;
 }
@@ -95,27 +100,33 @@ using namespace lumissa::gdi;
 extern "C" {
 
 HDC WINAPI GetDC(HWND hwnd) {
-    if (!hwnd) return NULL;
+    if (!hwnd)
+        return NULL;
     Window* w = Window::FromHandle(hwnd);
     w->CountGetDc(1);
-    if (Tracing()) TraceLineBuilder("GetDC").Emit();
+    if (Tracing())
+        TraceLineBuilder("GetDC").Emit();
     return ToHandle(&w->Dc());
 }
 
 // The private device context stays as it is: ReleaseDC only balances GetDC.
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
-    if (!hwnd || !hdc) return 0;
+    if (!hwnd || !hdc)
+        return 0;
     Window* w = Window::FromHandle(hwnd);
     w->CountGetDc(-1);
-    if (Tracing()) TraceLineBuilder("ReleaseDC").Emit();
+    if (Tracing())
+        TraceLineBuilder("ReleaseDC").Emit();
     return 1;
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT lprc) {
-    if (!hwnd || !lprc) return FALSE;
+    if (!hwnd || !lprc)
+        return FALSE;
     Window* w = Window::FromHandle(hwnd);
     *lprc = {0, 0, w->ClientWidth(), w->ClientHeight()};
-    if (Tracing()) TraceLineBuilder("GetClientRect").Emit();
+    if (Tracing())
+        TraceLineBuilder("GetClientRect").Emit();
     return TRUE;
 }
 
@@ -123,22 +134,27 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT lprc) {
 HPEN WINAPI CreatePen(int /*iStyle*/, int /*cWidth*/, COLORREF color) {
     ++liveObjects;
     ++createdObjects;
-    if (Tracing()) TraceLineBuilder("CreatePen").Colour(color).Emit();
+    if (Tracing())
+        TraceLineBuilder("CreatePen").Colour(color).Emit();
     return reinterpret_cast<HPEN>(new GdiObject{GdiObject::Kind::Pen, color, false});
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
-    if (!hdc || !h) return NULL;
+    if (!hdc || !h)
+        return NULL;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceLineBuilder("SelectObject").Emit();
+    if (Tracing())
+        TraceLineBuilder("SelectObject").Emit();
     return dc->Select(static_cast<GdiObject*>(h));
 }
 
 // Stock objects are never deleted; an attempt is counted so that tests can catch it.
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-    if (!ho) return FALSE;
+    if (!ho)
+        return FALSE;
     auto* obj = static_cast<GdiObject*>(ho);
-    if (Tracing()) TraceLineBuilder("DeleteObject").Emit();
+    if (Tracing())
+        TraceLineBuilder("DeleteObject").Emit();
     if (obj->stock) {
         ++stockDeletes;
         return FALSE;
@@ -153,57 +169,75 @@ HGDIOBJ WINAPI GetStockObject(int i) {
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
-    if (!hdc || !lprc || !hbr) return 0;
+    if (!hdc || !lprc || !hbr)
+        return 0;
     DeviceContext* dc = FromHandle(hdc);
     if (Tracing()) {
         TraceLineBuilder("FillRect")
-            .Int(lprc->left).Int(lprc->top).Int(lprc->right).Int(lprc->bottom).Emit();
+            .Int(lprc->left)
+            .Int(lprc->top)
+            .Int(lprc->right)
+            .Int(lprc->bottom)
+            .Emit();
     }
     dc->FillRect(*lprc, reinterpret_cast<GdiObject*>(hbr)->colour);
     return 1;
 }
 
 // Kept out of line: the pixel-field figures call SetPixel millions of times untraced.
-__attribute__((noinline, cold)) static void TraceSetPixel(int x, int y, COLORREF color) {
+__attribute__((noinline, cold)) static COLORREF TracedSetPixel(DeviceContext* dc, int x, int y,
+                                                               COLORREF color) {
     TraceLineBuilder("SetPixel").Int(x).Int(y).Colour(color).Emit();
+    return dc->SetPixelAt(x, y, color);
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
-    if (!hdc) return CLR_INVALID;
+    if (!hdc)
+        return CLR_INVALID;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceSetPixel(x, y, color);
+    if (Tracing())
+        return TracedSetPixel(dc, x, y, color);
     return dc->SetPixelAt(x, y, color);
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-    if (!hdc) return CLR_INVALID;
+    if (!hdc)
+        return CLR_INVALID;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceLineBuilder("GetPixel").Int(x).Int(y).Emit();
+    if (Tracing())
+        TraceLineBuilder("GetPixel").Int(x).Int(y).Emit();
     return dc->GetPixelAt(x, y);
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
-    if (!hdc) return FALSE;
+    if (!hdc)
+        return FALSE;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceLineBuilder("MoveToEx").Int(x).Int(y).Emit();
-    if (lppt) *lppt = dc->Position();
+    if (Tracing())
+        TraceLineBuilder("MoveToEx").Int(x).Int(y).Emit();
+    if (lppt)
+        *lppt = dc->Position();
     dc->MoveTo(x, y);
     return TRUE;
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
-    if (!hdc) return FALSE;
+    if (!hdc)
+        return FALSE;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceLineBuilder("LineTo").Int(x).Int(y).Emit();
+    if (Tracing())
+        TraceLineBuilder("LineTo").Int(x).Int(y).Emit();
     dc->LineTo(x, y);
     return TRUE;
 }
 
 // Only full circles are drawn: the program sweeps 360 degrees from angle 0.
 BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD r, FLOAT /*StartAngle*/, FLOAT /*SweepAngle*/) {
-    if (!hdc) return FALSE;
+    if (!hdc)
+        return FALSE;
     DeviceContext* dc = FromHandle(hdc);
-    if (Tracing()) TraceLineBuilder("AngleArc").Int(x).Int(y).Int(r).Emit();
+    if (Tracing())
+        TraceLineBuilder("AngleArc").Int(x).Int(y).Int(r).Emit();
     dc->AngleArc(x, y, r);
     return TRUE;
 }

@@ -60,6 +60,13 @@ void Framebuffer::TakeDirty(int& top, int& bottom) {
 DeviceContext::DeviceContext(Framebuffer& fb)
     : fb_(fb), pen_(&stockBlackPen), brush_(&stockWhiteBrush) {}
 
+__attribute__((noinline)) COLORREF DeviceContext::SetPixelAfterHook(int x, int y, COLORREF colour) {
+    callsUntilHook_ = kCallsPerHook;
+    if (hook_)
+        hook_->OnDrawing();
+    return StorePixel(x, y, colour);
+}
+
 // Off the client area GetPixel gives CLR_INVALID, as GDI does outside the clip region.
 COLORREF DeviceContext::GetPixelAt(int x, int y) {
     CountCall();

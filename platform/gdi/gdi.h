@@ -23,7 +23,7 @@ inline COLORREF DisplayColour(COLORREF colour) {
 // The client area's pixels as 0x00BBGGRR display colours, with the band of rows written since
 // the presenter last looked.
 class Framebuffer {
-public:
+  public:
     void Resize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -34,13 +34,15 @@ public:
     void Clear();
 
     void MarkDirty(int top, int bottom) {
-        if (top < dirtyTop_) dirtyTop_ = top;
-        if (bottom > dirtyBottom_) dirtyBottom_ = bottom;
+        if (top < dirtyTop_)
+            dirtyTop_ = top;
+        if (bottom > dirtyBottom_)
+            dirtyBottom_ = bottom;
     }
     // Returns the dirty rows [top, bottom) and forgets them; top >= bottom when none.
     void TakeDirty(int& top, int& bottom);
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     int dirtyTop_ = 0;
@@ -50,20 +52,20 @@ private:
 
 // Receives one text line per drawing call, in the trace format of the render tool.
 class TraceSink {
-public:
+  public:
     virtual ~TraceSink() = default;
     virtual void Line(const char* text, size_t length) = 0;
 };
 
 // A trace sink on a stdio stream, with its own buffer.
 class FileTraceSink : public TraceSink {
-public:
+  public:
     explicit FileTraceSink(FILE* file) : file_(file) {}
     ~FileTraceSink() override { Flush(); }
     void Line(const char* text, size_t length) override;
     bool Flush();
 
-private:
+  private:
     FILE* file_;
     std::string buffer_;
 };
@@ -71,7 +73,7 @@ private:
 // Called from the drawing calls every few thousand calls, so that a presenter can show the
 // rows drawn so far while a long drawing runs.
 class DrawHook {
-public:
+  public:
     virtual ~DrawHook() = default;
     virtual void OnDrawing() = 0;
 };
@@ -85,7 +87,7 @@ struct GdiObject {
 
 // A window's private device context: current position, selected pen, framebuffer.
 class DeviceContext {
-public:
+  public:
     explicit DeviceContext(Framebuffer& fb);
 
     Framebuffer& Fb() { return fb_; }
@@ -93,16 +95,11 @@ public:
     GdiObject* Pen() const { return pen_; }
     void SetHook(DrawHook* hook) { hook_ = hook; }
 
+    // The hook's turn is handled out of line, so that the common path calls nothing.
     COLORREF SetPixelAt(int x, int y, COLORREF colour) {
-        CountCall();
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
-            static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
-            return CLR_INVALID;
-        }
-        COLORREF shown = DisplayColour(colour);
-        fb_.Row(y)[x] = shown;
-        fb_.MarkDirty(y, y + 1);
-        return shown;
+        if (--callsUntilHook_ == 0)
+            return SetPixelAfterHook(x, y, colour);
+        return StorePixel(x, y, colour);
     }
     COLORREF GetPixelAt(int x, int y);
     void MoveTo(int x, int y);
@@ -115,12 +112,25 @@ public:
     void CountCall() {
         if (--callsUntilHook_ == 0) {
             callsUntilHook_ = kCallsPerHook;
-            if (hook_) hook_->OnDrawing();
+            if (hook_)
+                hook_->OnDrawing();
         }
     }
 
-private:
+  private:
     static constexpr int kCallsPerHook = 4096;
+
+    COLORREF SetPixelAfterHook(int x, int y, COLORREF colour);
+    COLORREF StorePixel(int x, int y, COLORREF colour) {
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
+            return CLR_INVALID;
+        }
+        COLORREF shown = DisplayColour(colour);
+        fb_.Row(y)[x] = shown;
+        fb_.MarkDirty(y, y + 1);
+        return shown;
+    }
 
     void PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour);
     void PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colour);
@@ -135,7 +145,7 @@ private:
 
 // The drawing side of a window: its client size, framebuffer and private device context.
 class Window {
-public:
+  public:
     Window(int width, int height);
     virtual ~Window() = default;
     Window(const Window&) = delete;
@@ -154,7 +164,7 @@ public:
     HWND Handle() { return reinterpret_cast<HWND>(this); }
     static Window* FromHandle(HWND hwnd) { return reinterpret_cast<Window*>(hwnd); }
 
-private:
+  private:
     Framebuffer fb_;
     DeviceContext dc_;
     int dcBalance_ = 0;
