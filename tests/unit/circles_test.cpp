@@ -9,27 +9,11 @@
 
 using lumissa::gdi::CountObjects;
 using lumissa::gdi::Window;
+using lumissa::test::StepsAhead;
+using lumissa::test::StepsBack;
 using lumissa::test::TraceCapture;
 
 namespace {
-
-const UINT kMul = 214013u, kAdd = 2531011u;
-
-UINT StepsAhead(UINT s, int n) {
-    for (int i = 0; i < n; ++i)
-        s = s * kMul + kAdd;
-    return s;
-}
-
-// The state n steps before s: the multiplier is odd, so it has an inverse mod 2^32.
-UINT StepsBack(UINT s, int n) {
-    UINT inverse = kMul;
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - kMul * inverse;
-    for (int i = 0; i < n; ++i)
-        s = (s - kAdd) * inverse;
-    return s;
-}
 
 struct Ring {
     int x, y;

@@ -3,34 +3,26 @@
 // levels the show never passes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <climits>
 #include <map>
 
 #include "fractals.h"
 #include "support.h"
+#include "tool.h"
+#include "turtle_support.h"
 
-using lumissa::gdi::CountObjects;
 using lumissa::gdi::Window;
+using lumissa::test::ExpectDrawingCallsAndPen;
+using lumissa::test::ExpectLevelsDrawNothing;
+using lumissa::test::ParsePoints;
 using lumissa::test::PathPoints;
 using lumissa::test::Point;
+using lumissa::test::Span;
+using lumissa::test::SpanOf;
+using lumissa::test::ToolLines;
 using lumissa::test::TraceDrawing;
 
 namespace {
-
-std::vector<Point> ParsePoints(const char* text) {
-    std::vector<Point> points;
-    int x, y, used = 0;
-    while (std::sscanf(text, " (%d, %d)%n", &x, &y, &used) == 2) {
-        points.emplace_back(x, y);
-        text += used;
-        if (*text == ',')
-            text++;
-    }
-    EXPECT_STREQ(text, "") << "unparsed points";
-    return points;
-}
 
 std::vector<Point> DragonPath(int width, int height, int level, COLORREF colour = 0x00FF80FF) {
     return PathPoints(
@@ -38,19 +30,10 @@ std::vector<Point> DragonPath(int width, int height, int level, COLORREF colour 
 }
 
 // Runs the render tool and counts the lines of its standard output by their first word.
-std::map<std::string, int> ToolCallCounts(const std::string& args) {
+std::map<std::string, int> ToolCallCounts(const std::vector<std::string>& args) {
     std::map<std::string, int> counts;
-    std::string command = std::string("'") + LUMISSA_RENDER_TOOL + "' " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return counts;
-    }
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        counts[std::string(line, std::strcspn(line, " \n"))]++;
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    for (const auto& line : ToolLines(args))
+        counts[line.substr(0, line.find(' '))]++;
     return counts;
 }
 
@@ -132,20 +115,17 @@ TEST(DragonCurve, TopLevelBounds) {
         auto points = DragonPath(c.width, c.height, 18);
         ASSERT_EQ(points.size(), 262145u);
         EXPECT_EQ(points.back(), c.end);
-        auto byX = [](Point a, Point b) { return a.first < b.first; };
-        auto byY = [](Point a, Point b) { return a.second < b.second; };
-        auto [left, right] = std::minmax_element(points.begin(), points.end(), byX);
-        auto [top, bottom] = std::minmax_element(points.begin(), points.end(), byY);
-        EXPECT_EQ(left->first, c.left);
-        EXPECT_EQ(right->first, c.right);
-        EXPECT_EQ(top->second, c.top);
-        EXPECT_EQ(bottom->second, c.bottom);
+        Span span = SpanOf(points);
+        EXPECT_EQ(span.left, c.left);
+        EXPECT_EQ(span.right, c.right);
+        EXPECT_EQ(span.top, c.top);
+        EXPECT_EQ(span.bottom, c.bottom);
     }
 }
 
 // The render tool's trace of level 18: one MoveToEx and a LineTo per segment, in one pen.
 TEST(DragonCurve, RenderToolTracesTopLevel) {
-    auto counts = ToolCallCounts("--figure dragon --level 18 --trace -");
+    auto counts = ToolCallCounts({"--figure", "dragon", "--level", "18", "--trace", "-"});
     EXPECT_EQ(counts["MoveToEx"], 1);
     EXPECT_EQ(counts["LineTo"], 262144);
     EXPECT_EQ(counts["CreatePen"], 1);
@@ -155,44 +135,12 @@ TEST(DragonCurve, RenderToolTracesTopLevel) {
 // GetDC, GetClientRect, one pen in the given colour selected, one MoveToEx, 2^level LineTo,
 // the old pen back, the new one deleted, the DC released; nothing is left behind.
 TEST(DragonCurve, DrawingCallsAndPen) {
-    auto lines = TraceDrawing(152, 112, [](HWND hwnd) { DrawDragonCurve(hwnd, 4, 0x00123456); });
-    ASSERT_EQ(lines.size(), 8u + 16u);
-    const std::vector<std::string> head = {"GetDC", "GetClientRect", "CreatePen 0x00123456",
-                                           "SelectObject"};
-    const std::vector<std::string> tail = {"SelectObject", "DeleteObject", "ReleaseDC"};
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), head);
-    EXPECT_EQ(lines[4].rfind("MoveToEx ", 0), 0u);
-    for (size_t i = 5; i < 5 + 16; i++)
-        EXPECT_EQ(lines[i].rfind("LineTo ", 0), 0u) << lines[i];
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
-
-    Window w(152, 112);
-    HDC hdc = GetDC(w.Handle());
-    HPEN hpenMine = CreatePen(PS_SOLID, 0, 0x00ABCDEF);
-    HGDIOBJ hpenOriginal = SelectObject(hdc, hpenMine);
-    auto before = CountObjects();
-    DrawDragonCurve(w.Handle(), 4, 0x00123456);
-    auto after = CountObjects();
-    EXPECT_EQ(after.live, before.live);
-    EXPECT_EQ(after.created, before.created + 1);
-    EXPECT_EQ(after.stockDeletes, before.stockDeletes);
-    EXPECT_EQ(w.DcBalance(), 1);
-    EXPECT_EQ(SelectObject(hdc, hpenOriginal), static_cast<HGDIOBJ>(hpenMine));
-    EXPECT_EQ(w.Fb().At(37, 69), 0x00123456u);
-    DeleteObject(hpenMine);
-    ReleaseDC(w.Handle(), hdc);
+    ExpectDrawingCallsAndPen([](HWND hwnd, COLORREF colour) { DrawDragonCurve(hwnd, 4, colour); },
+                             0x00123456, 16, {37, 69});
 }
 
 // A level outside 0..18 makes no call at all and leaves the window black.
 TEST(DragonCurve, OutOfRangeLevelDrawsNothing) {
-    for (int level : {-1, 19, 20, 32, INT_MIN, INT_MAX}) {
-        Window w(152, 112);
-        auto before = CountObjects();
-        lumissa::test::TraceCapture trace;
-        DrawDragonCurve(w.Handle(), level, 0x00FF80FF);
-        EXPECT_TRUE(trace.lines.empty()) << level;
-        EXPECT_EQ(CountObjects().created, before.created) << level;
-        const auto& px = w.Fb().Pixels();
-        EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint32_t p) { return p == 0; })) << level;
-    }
+    ExpectLevelsDrawNothing({-1, 19, 20, 32, INT_MIN, INT_MAX},
+                            [](HWND hwnd, int level) { DrawDragonCurve(hwnd, level, 0x00FF80FF); });
 }

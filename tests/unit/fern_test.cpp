@@ -10,39 +10,21 @@
 
 using lumissa::gdi::Window;
 using lumissa::test::Point;
+using lumissa::test::StepsAhead;
+using lumissa::test::StepsBack;
 using lumissa::test::TraceCapture;
 using lumissa::test::TraceDrawing;
 
 namespace {
 
-const UINT kMul = 214013u, kAdd = 2531011u;
-
-UINT NextState(UINT s) {
-    return s * kMul + kAdd;
-}
-
-// The state whose successor is s: the multiplier is odd, so it has an inverse mod 2^32.
-UINT PreviousState(UINT s) {
-    UINT inverse = kMul;
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - kMul * inverse;
-    return (s - kAdd) * inverse;
-}
-
-UINT StepsAhead(UINT s, int n) {
-    for (int i = 0; i < n; ++i)
-        s = NextState(s);
-    return s;
-}
-
 // A state from which SaverRand gives a value of the top band (map 4) and then `second`.
 UINT StateGiving(int top, int second) {
     for (UINT free = 0; free < (1u << 17); ++free) {
         UINT s2 = (static_cast<UINT>(second) << 16) | (free & 0xFFFF) | ((free >> 16) << 31);
-        UINT s1 = PreviousState(s2);
+        UINT s1 = StepsBack(s2, 1);
         int first = static_cast<int>((s1 >> 16) & 0x7FFF);
         if (first >= top)
-            return PreviousState(s1);
+            return StepsBack(s1, 1);
     }
     ADD_FAILURE() << "no state gives " << second;
     return 1;
@@ -124,7 +106,7 @@ TEST(BarnsleyFern, FirstFernOfAProcess) {
 
 // A first value in no band applies the stem map, which keeps the origin where it is.
 TEST(BarnsleyFern, FirstValueInNoBand) {
-    SetSaverRandState(PreviousState(32767u << 16));
+    SetSaverRandState(StepsBack(32767u << 16, 1));
     auto points = DrawFern(1024, 768);
     ASSERT_EQ(points.size(), 196607u);
     EXPECT_EQ(points[0], Point(512, 769));

@@ -2,33 +2,23 @@
 // level grows, the drawing calls and the pen, and levels the show never passes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include "fractals.h"
 #include "support.h"
+#include "turtle_support.h"
 
-using lumissa::gdi::CountObjects;
-using lumissa::gdi::Window;
+using lumissa::test::ExpectDrawingCallsAndPen;
+using lumissa::test::ExpectLevelsDrawNothing;
+using lumissa::test::ParsePoints;
 using lumissa::test::PathPoints;
 using lumissa::test::Point;
+using lumissa::test::Span;
+using lumissa::test::SpanOf;
 using lumissa::test::TraceDrawing;
 
 namespace {
-
-std::vector<Point> ParsePoints(const char* text) {
-    std::vector<Point> points;
-    int x, y, used = 0;
-    while (std::sscanf(text, " (%d, %d)%n", &x, &y, &used) == 2) {
-        points.emplace_back(x, y);
-        text += used;
-        if (*text == ',')
-            text++;
-    }
-    EXPECT_STREQ(text, "") << "unparsed points";
-    return points;
-}
 
 std::vector<Point> DiamondPath(int width, int height, int level, COLORREF colour = 0x00FF00FF) {
     return PathPoints(
@@ -65,14 +55,11 @@ TEST(KochDiamond, TopLevelEndAndBounds) {
     ASSERT_EQ(points.size(), 4097u);
     EXPECT_EQ(points.front(), Point(512, 0));
     EXPECT_EQ(points.back(), Point(511, 0));
-    auto byX = [](Point a, Point b) { return a.first < b.first; };
-    auto byY = [](Point a, Point b) { return a.second < b.second; };
-    auto [left, right] = std::minmax_element(points.begin(), points.end(), byX);
-    auto [top, bottom] = std::minmax_element(points.begin(), points.end(), byY);
-    EXPECT_EQ(left->first, 127);
-    EXPECT_EQ(right->first, 896);
-    EXPECT_EQ(top->second, 0);
-    EXPECT_EQ(bottom->second, 768);
+    Span span = SpanOf(points);
+    EXPECT_EQ(span.left, 127);
+    EXPECT_EQ(span.right, 896);
+    EXPECT_EQ(span.top, 0);
+    EXPECT_EQ(span.bottom, 768);
 }
 
 // At every level the path passes the right, bottom and left corners and returns to the top at
@@ -100,44 +87,12 @@ TEST(KochDiamond, CornersStayAtEveryLevel) {
 // GetDC, GetClientRect, one pen in the given colour selected, one MoveToEx, 4^(level + 1)
 // LineTo, the old pen back, the new one deleted, the DC released; nothing is left behind.
 TEST(KochDiamond, DrawingCallsAndPen) {
-    auto lines = TraceDrawing(152, 112, [](HWND hwnd) { DrawKochDiamond(hwnd, 1, 0x00123456); });
-    ASSERT_EQ(lines.size(), 8u + 16u);
-    const std::vector<std::string> head = {"GetDC", "GetClientRect", "CreatePen 0x00123456",
-                                           "SelectObject"};
-    const std::vector<std::string> tail = {"SelectObject", "DeleteObject", "ReleaseDC"};
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), head);
-    EXPECT_EQ(lines[4].rfind("MoveToEx ", 0), 0u);
-    for (size_t i = 5; i < 5 + 16; i++)
-        EXPECT_EQ(lines[i].rfind("LineTo ", 0), 0u) << lines[i];
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
-
-    Window w(152, 112);
-    HDC hdc = GetDC(w.Handle());
-    HPEN hpenMine = CreatePen(PS_SOLID, 0, 0x00ABCDEF);
-    HGDIOBJ hpenOriginal = SelectObject(hdc, hpenMine);
-    auto before = CountObjects();
-    DrawKochDiamond(w.Handle(), 1, 0x00123456);
-    auto after = CountObjects();
-    EXPECT_EQ(after.live, before.live);
-    EXPECT_EQ(after.created, before.created + 1);
-    EXPECT_EQ(after.stockDeletes, before.stockDeletes);
-    EXPECT_EQ(w.DcBalance(), 1);
-    EXPECT_EQ(SelectObject(hdc, hpenOriginal), static_cast<HGDIOBJ>(hpenMine));
-    EXPECT_EQ(w.Fb().At(76, 0), 0x00123456u);
-    DeleteObject(hpenMine);
-    ReleaseDC(w.Handle(), hdc);
+    ExpectDrawingCallsAndPen([](HWND hwnd, COLORREF colour) { DrawKochDiamond(hwnd, 1, colour); },
+                             0x00123456, 16, {76, 0});
 }
 
 // A level outside 0..5 makes no call at all and leaves the window black.
 TEST(KochDiamond, OutOfRangeLevelDrawsNothing) {
-    for (int level : {-1, 6, 7, INT_MIN, INT_MAX}) {
-        Window w(152, 112);
-        auto before = CountObjects();
-        lumissa::test::TraceCapture trace;
-        DrawKochDiamond(w.Handle(), level, 0x00FF00FF);
-        EXPECT_TRUE(trace.lines.empty()) << level;
-        EXPECT_EQ(CountObjects().created, before.created) << level;
-        const auto& px = w.Fb().Pixels();
-        EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint32_t p) { return p == 0; })) << level;
-    }
+    ExpectLevelsDrawNothing({-1, 6, 7, INT_MIN, INT_MAX},
+                            [](HWND hwnd, int level) { DrawKochDiamond(hwnd, level, 0x00FF00FF); });
 }

@@ -2,16 +2,18 @@
 // the drawing calls and the pen, and levels the show never passes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <climits>
 
 #include "fractals.h"
 #include "support.h"
+#include "turtle_support.h"
 
-using lumissa::gdi::CountObjects;
-using lumissa::gdi::Window;
+using lumissa::test::ExpectDrawingCallsAndPen;
+using lumissa::test::ExpectLevelsDrawNothing;
+using lumissa::test::ParsePoints;
 using lumissa::test::PathPoints;
 using lumissa::test::Point;
+using lumissa::test::SpanOf;
 using lumissa::test::TraceDrawing;
 
 namespace {
@@ -21,19 +23,6 @@ struct PathCase {
     size_t pointCount;  // MoveToEx plus every LineTo
     const char* start;  // the first points, written "(x, y), (x, y), ..."
 };
-
-std::vector<Point> ParsePoints(const char* text) {
-    std::vector<Point> points;
-    int x, y, used = 0;
-    while (std::sscanf(text, " (%d, %d)%n", &x, &y, &used) == 2) {
-        points.emplace_back(x, y);
-        text += used;
-        if (*text == ',')
-            text++;
-    }
-    EXPECT_STREQ(text, "") << "unparsed points";
-    return points;
-}
 
 std::vector<std::string> TraceKoch(int width, int height, int level, COLORREF colour) {
     return TraceDrawing(width, height, [&](HWND hwnd) { DrawKochCurve(hwnd, level, colour); });
@@ -78,53 +67,19 @@ TEST(KochCurve, TopLevelEndAndBounds) {
     ASSERT_EQ(points.size(), 4097u);
     EXPECT_EQ(points.front(), Point(0, 384));
     EXPECT_EQ(points.back(), Point(1024, 384));
-    auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                           [](Point a, Point b) { return a.second < b.second; });
-    EXPECT_EQ(low->second, 88);
-    EXPECT_EQ(high->second, 384);
+    EXPECT_EQ(SpanOf(points).top, 88);
+    EXPECT_EQ(SpanOf(points).bottom, 384);
 }
 
 // GetDC, GetClientRect, one pen in the given colour selected, one MoveToEx, 4^level LineTo,
 // the old pen back, the new one deleted, the DC released; nothing is left behind.
 TEST(KochCurve, DrawingCallsAndPen) {
-    auto lines = TraceKoch(152, 112, 2, 0x00123456);
-    ASSERT_EQ(lines.size(), 8u + 16u);
-    const std::vector<std::string> head = {"GetDC", "GetClientRect", "CreatePen 0x00123456",
-                                           "SelectObject"};
-    const std::vector<std::string> tail = {"SelectObject", "DeleteObject", "ReleaseDC"};
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), head);
-    EXPECT_EQ(lines[4].rfind("MoveToEx ", 0), 0u);
-    for (size_t i = 5; i < 5 + 16; i++)
-        EXPECT_EQ(lines[i].rfind("LineTo ", 0), 0u) << lines[i];
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
-
-    Window w(152, 112);
-    HDC hdc = GetDC(w.Handle());
-    HPEN hpenMine = CreatePen(PS_SOLID, 0, 0x00ABCDEF);
-    HGDIOBJ hpenOriginal = SelectObject(hdc, hpenMine);
-    auto before = CountObjects();
-    DrawKochCurve(w.Handle(), 2, 0x00123456);
-    auto after = CountObjects();
-    EXPECT_EQ(after.live, before.live);
-    EXPECT_EQ(after.created, before.created + 1);
-    EXPECT_EQ(after.stockDeletes, before.stockDeletes);
-    EXPECT_EQ(w.DcBalance(), 1);
-    EXPECT_EQ(SelectObject(hdc, hpenOriginal), static_cast<HGDIOBJ>(hpenMine));
-    EXPECT_EQ(w.Fb().At(0, 56), 0x00123456u);
-    DeleteObject(hpenMine);
-    ReleaseDC(w.Handle(), hdc);
+    ExpectDrawingCallsAndPen([](HWND hwnd, COLORREF colour) { DrawKochCurve(hwnd, 2, colour); },
+                             0x00123456, 16, {0, 56});
 }
 
 // A level outside 0..6 makes no call at all and leaves the window black.
 TEST(KochCurve, OutOfRangeLevelDrawsNothing) {
-    for (int level : {-1, 7, 8, INT_MIN, INT_MAX}) {
-        Window w(152, 112);
-        auto before = CountObjects();
-        lumissa::test::TraceCapture trace;
-        DrawKochCurve(w.Handle(), level, 0x0000FFFF);
-        EXPECT_TRUE(trace.lines.empty()) << level;
-        EXPECT_EQ(CountObjects().created, before.created) << level;
-        const auto& px = w.Fb().Pixels();
-        EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint32_t p) { return p == 0; })) << level;
-    }
+    ExpectLevelsDrawNothing({-1, 7, 8, INT_MIN, INT_MAX},
+                            [](HWND hwnd, int level) { DrawKochCurve(hwnd, level, 0x0000FFFF); });
 }

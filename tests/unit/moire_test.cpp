@@ -1,67 +1,22 @@
 // Moiré rings: the published greys, the zero divisor, surfaces and divisors beyond the usual
 // ones drawn without undefined behaviour, and the render tool's picture.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "fractals.h"
+#include "pixels.h"
 #include "support.h"
-#include "tool.h"
 
 using lumissa::gdi::Window;
+using lumissa::test::ExpectToolWritesThePicture;
+using lumissa::test::Pixel;
+using lumissa::test::RowByRow;
+using lumissa::test::SameTrace;
+using lumissa::test::SetPixels;
 using lumissa::test::TraceDrawing;
 
 namespace {
-
-struct Pixel {
-    int x, y;
-    COLORREF colour;
-};
-
-// The SetPixel calls of a trace, in order.
-std::vector<Pixel> SetPixels(const std::vector<std::string>& lines) {
-    std::vector<Pixel> pixels;
-    for (const auto& l : lines) {
-        Pixel p;
-        if (std::sscanf(l.c_str(), "SetPixel %d %d 0x%x", &p.x, &p.y, &p.colour) == 3) {
-            pixels.push_back(p);
-        }
-    }
-    return pixels;
-}
-
-// One SetPixel for each pixel of the surface extent of a client area, row by row from the top.
-testing::AssertionResult RowByRow(const std::vector<Pixel>& pixels, int width, int height) {
-    size_t w = width + 1, n = w * (height + 1);
-    if (pixels.size() != n) {
-        return testing::AssertionFailure() << pixels.size() << " SetPixel calls, not " << n;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (pixels[i].x != static_cast<int>(i % w) || pixels[i].y != static_cast<int>(i / w)) {
-            return testing::AssertionFailure()
-                   << "call " << i << " sets (" << pixels[i].x << ", " << pixels[i].y << ")";
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-// Equal traces, or the first line where they differ.
-testing::AssertionResult SameTrace(const std::vector<std::string>& a,
-                                   const std::vector<std::string>& b) {
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (a[i] != b[i]) {
-            return testing::AssertionFailure() << "line " << i << ": " << a[i] << " / " << b[i];
-        }
-    }
-    if (a.size() != b.size()) {
-        return testing::AssertionFailure() << a.size() << " lines / " << b.size();
-    }
-    return testing::AssertionSuccess();
-}
 
 std::vector<std::string> TraceMoire(int width, int height, float divisor) {
     return TraceDrawing(width, height, [&](HWND hwnd) { DrawMoireRings(hwnd, divisor); });
@@ -70,42 +25,6 @@ std::vector<std::string> TraceMoire(int width, int height, float divisor) {
 // The colour value that the trace shows for pixel (x, y) of a surface extent of width w.
 COLORREF ValueAt(const std::vector<Pixel>& pixels, int w, int x, int y) {
     return pixels.at(static_cast<size_t>(y) * w + x).colour;
-}
-
-// Runs the render tool and returns the lines of its standard output.
-std::vector<std::string> ToolOutput(const std::string& args) {
-    std::vector<std::string> lines;
-    std::string command = std::string("'") + LUMISSA_RENDER_TOOL + "' " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return lines;
-    }
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        lines.emplace_back(line, std::strcspn(line, "\n"));
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return lines;
-}
-
-// The client area as an 8-bit RGB PNG, in the framebuffer's 0x00BBGGRR form.
-std::vector<uint32_t> ReadPng(const std::string& path, int& width, int& height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return {};
-    width = image.width, height = image.height;
-    std::vector<uint32_t> pixels;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        pixels.push_back(rgb[i] | rgb[i + 1] << 8 | rgb[i + 2] << 16);
-    }
-    return pixels;
 }
 
 }  // namespace
@@ -189,20 +108,6 @@ TEST(MoireRings, SurfacesBeyond32768) {
 
 // The render tool traces one SetPixel per pixel, row by row, and writes the picture.
 TEST(MoireRings, RenderToolWritesThePicture) {
-    lumissa::test::TempDir dir;
-    std::string png = (dir / "moire.png").string();
-    auto pixels = SetPixels(
-        ToolOutput("--figure moire --divisor 2.5 --size 29x13 --trace - --output '" + png + "'"));
-    EXPECT_TRUE(RowByRow(pixels, 29, 13));
-    auto drawn = SetPixels(TraceMoire(29, 13, 2.5f));
-    ASSERT_EQ(pixels.size(), drawn.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        ASSERT_EQ(pixels[i].colour, drawn[i].colour) << "call " << i;
-    }
-    Window w(29, 13);
-    DrawMoireRings(w.Handle(), 2.5f);
-    int width = 0, height = 0;
-    EXPECT_EQ(ReadPng(png, width, height), w.Fb().Pixels());
-    EXPECT_EQ(width, 29);
-    EXPECT_EQ(height, 13);
+    ExpectToolWritesThePicture({"--figure", "moire", "--divisor", "2.5"}, 29, 13,
+                               [](HWND hwnd) { DrawMoireRings(hwnd, 2.5f); });
 }

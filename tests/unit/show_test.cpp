@@ -15,17 +15,12 @@
 using lumissa::gdi::CountObjects;
 using lumissa::gdi::Window;
 using lumissa::host::HeadlessSaver;
+using lumissa::test::StepsAhead;
 
 namespace {
 
 const int kTicksPerCycle = 79;  // 78 drawings and the restart
 const int kFernScene = 6, kCarpetScene = 10, kCirclesScene = 11, kRestartScene = 12;
-
-UINT StepsAhead(UINT s, long n) {
-    for (long i = 0; i < n; ++i)
-        s = s * 214013u + 2531011u;
-    return s;
-}
 
 uint64_t Hash(Window& window) {
     uint64_t h = 14695981039346656037ull;

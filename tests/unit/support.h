@@ -1,10 +1,12 @@
 // Helpers shared by the unit tests: a window of a given client size, captured traces, the
-// points of a polyline.
+// points of a polyline, and the steps of the shared random source.
 #ifndef LUMISSA_TEST_SUPPORT_H
 #define LUMISSA_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -56,6 +58,40 @@ inline std::vector<std::string> TraceDrawing(int width, int height,
     TraceCapture capture;
     draw(window.Handle());
     return capture.lines;
+}
+
+// Equal traces, or the first line where they differ.
+inline testing::AssertionResult SameTrace(const std::vector<std::string>& a,
+                                          const std::vector<std::string>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            return testing::AssertionFailure() << "line " << i << ": " << a[i] << " / " << b[i];
+        }
+    }
+    if (a.size() != b.size()) {
+        return testing::AssertionFailure() << a.size() << " lines / " << b.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+// The shared random source: state s is followed by s * kRandMul + kRandAdd.
+constexpr UINT kRandMul = 214013u, kRandAdd = 2531011u;
+
+// The state n steps after s.
+inline UINT StepsAhead(UINT s, long n) {
+    for (long i = 0; i < n; ++i)
+        s = s * kRandMul + kRandAdd;
+    return s;
+}
+
+// The state n steps before s: the multiplier is odd, so it has an inverse mod 2^32.
+inline UINT StepsBack(UINT s, long n) {
+    UINT inverse = kRandMul;
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - kRandMul * inverse;
+    for (long i = 0; i < n; ++i)
+        s = (s - kRandAdd) * inverse;
+    return s;
 }
 
 }  // namespace lumissa::test

@@ -3,31 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 
 #include "fractals.h"
 #include "support.h"
+#include "turtle_support.h"
 
-using lumissa::gdi::CountObjects;
-using lumissa::gdi::Window;
+using lumissa::test::ExpectDrawingCallsAndPen;
+using lumissa::test::ExpectLevelsDrawNothing;
+using lumissa::test::ParsePoints;
 using lumissa::test::PathPoints;
 using lumissa::test::Point;
+using lumissa::test::Span;
+using lumissa::test::SpanOf;
 using lumissa::test::TraceDrawing;
 
 namespace {
-
-std::vector<Point> ParsePoints(const char* text) {
-    std::vector<Point> points;
-    int x, y, used = 0;
-    while (std::sscanf(text, " (%d, %d)%n", &x, &y, &used) == 2) {
-        points.emplace_back(x, y);
-        text += used;
-        if (*text == ',')
-            text++;
-    }
-    EXPECT_STREQ(text, "") << "unparsed points";
-    return points;
-}
 
 std::vector<Point> WalkPath(int width, int height, int level, COLORREF colour = 0x0000FF00) {
     return PathPoints(
@@ -92,71 +83,35 @@ TEST(ThueMorseWalk, ColumnFromFloatRowFromDouble) {
 // Level 18 fills the table. The walk is not scaled to the window: on 1024 x 768 it runs out
 // below it, on 152 x 112 out on every side.
 TEST(ThueMorseWalk, TopLevelEndAndSpan) {
-    auto byX = [](Point a, Point b) { return a.first < b.first; };
-    auto byY = [](Point a, Point b) { return a.second < b.second; };
-
     auto points = WalkPath(1024, 768, 18);
     ASSERT_EQ(points.size(), 29129u);
     EXPECT_EQ(points.back(), Point(768, 959));
-    auto [left, right] = std::minmax_element(points.begin(), points.end(), byX);
-    auto [top, bottom] = std::minmax_element(points.begin(), points.end(), byY);
-    EXPECT_EQ(left->first, 204);
-    EXPECT_EQ(right->first, 900);
-    EXPECT_EQ(top->second, 40);
-    EXPECT_EQ(bottom->second, 1107);
+    Span span = SpanOf(points);
+    EXPECT_EQ(span.left, 204);
+    EXPECT_EQ(span.right, 900);
+    EXPECT_EQ(span.top, 40);
+    EXPECT_EQ(span.bottom, 1107);
 
     auto small = WalkPath(152, 112, 18);
     ASSERT_EQ(small.size(), 29129u);
-    auto [smallLeft, smallRight] = std::minmax_element(small.begin(), small.end(), byX);
-    auto [smallTop, smallBottom] = std::minmax_element(small.begin(), small.end(), byY);
-    EXPECT_LT(smallLeft->first, 0);
-    EXPECT_GT(smallRight->first, 152);
-    EXPECT_LT(smallTop->second, 0);
-    EXPECT_GT(smallBottom->second, 112);
+    Span smallSpan = SpanOf(small);
+    EXPECT_LT(smallSpan.left, 0);
+    EXPECT_GT(smallSpan.right, 152);
+    EXPECT_LT(smallSpan.top, 0);
+    EXPECT_GT(smallSpan.bottom, 112);
 }
 
 // GetDC, GetClientRect, one pen in the given colour selected, one MoveToEx, one LineTo per
 // step, the old pen back, the new one deleted, the DC released; nothing is left behind.
 TEST(ThueMorseWalk, DrawingCallsAndPen) {
-    auto lines = TraceDrawing(152, 112, [](HWND hwnd) { DrawThueMorseWalk(hwnd, 8, 0x00123456); });
-    ASSERT_EQ(lines.size(), 8u + 29u);
-    const std::vector<std::string> head = {"GetDC", "GetClientRect", "CreatePen 0x00123456",
-                                           "SelectObject"};
-    const std::vector<std::string> tail = {"SelectObject", "DeleteObject", "ReleaseDC"};
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), head);
-    EXPECT_EQ(lines[4].rfind("MoveToEx ", 0), 0u);
-    for (size_t i = 5; i < 5 + 29; i++)
-        EXPECT_EQ(lines[i].rfind("LineTo ", 0), 0u) << lines[i];
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), tail);
-
-    Window w(152, 112);
-    HDC hdc = GetDC(w.Handle());
-    HPEN hpenMine = CreatePen(PS_SOLID, 0, 0x00ABCDEF);
-    HGDIOBJ hpenOriginal = SelectObject(hdc, hpenMine);
-    auto before = CountObjects();
-    DrawThueMorseWalk(w.Handle(), 8, 0x00123456);
-    auto after = CountObjects();
-    EXPECT_EQ(after.live, before.live);
-    EXPECT_EQ(after.created, before.created + 1);
-    EXPECT_EQ(after.stockDeletes, before.stockDeletes);
-    EXPECT_EQ(w.DcBalance(), 1);
-    EXPECT_EQ(SelectObject(hdc, hpenOriginal), static_cast<HGDIOBJ>(hpenMine));
-    EXPECT_EQ(w.Fb().At(91, 11), 0x00123456u);
-    DeleteObject(hpenMine);
-    ReleaseDC(w.Handle(), hdc);
+    ExpectDrawingCallsAndPen([](HWND hwnd, COLORREF colour) { DrawThueMorseWalk(hwnd, 8, colour); },
+                             0x00123456, 29, {91, 11});
 }
 
 // A level outside 2..18 makes no call at all and leaves the window black: below 2 the first
 // window of three terms would read terms never generated.
 TEST(ThueMorseWalk, OutOfRangeLevelDrawsNothing) {
-    for (int level : {-1, 0, 1, 19, 20, INT_MIN, INT_MAX}) {
-        Window w(152, 112);
-        auto before = CountObjects();
-        lumissa::test::TraceCapture trace;
-        DrawThueMorseWalk(w.Handle(), level, 0x0000FF00);
-        EXPECT_TRUE(trace.lines.empty()) << level;
-        EXPECT_EQ(CountObjects().created, before.created) << level;
-        const auto& px = w.Fb().Pixels();
-        EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint32_t p) { return p == 0; })) << level;
-    }
+    ExpectLevelsDrawNothing({-1, 0, 1, 19, 20, INT_MIN, INT_MAX}, [](HWND hwnd, int level) {
+        DrawThueMorseWalk(hwnd, level, 0x0000FF00);
+    });
 }

@@ -2,6 +2,7 @@
 #ifndef LUMISSA_TEST_TOOL_H
 #define LUMISSA_TEST_TOOL_H
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -61,6 +62,22 @@ inline ToolResult RunTool(const std::vector<std::string>& args) {
     int status = std::system(cmd.c_str());
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {code, ReadFile(dir / "out"), ReadFile(dir / "err")};
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs the tool, which must succeed, and returns the lines of its standard output.
+inline std::vector<std::string> ToolLines(const std::vector<std::string>& args) {
+    ToolResult result = RunTool(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return Lines(result.out);
 }
 
 }  // namespace lumissa::test
