@@ -314,6 +314,10 @@ def main():
     tools = parser.parse_args()
     missing = [t for t in ("Xvfb", "xdotool", "xprop", "import") if not shutil.which(t)]
     if missing:
+        # CI installs everything: there a missing tool is a failure, not a skip.
+        if os.environ.get("CI") == "true":
+            print("not installed: " + ", ".join(missing))
+            return 1
         print("skipped: not installed: " + ", ".join(missing))
         return 77
     server = None

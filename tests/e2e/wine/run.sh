@@ -20,6 +20,11 @@ height=480
 
 for tool in wine wineboot wineserver Xvfb xdotool import compare file i686-w64-mingw32-objdump timeout; do
     if ! command -v "$tool" >/dev/null; then
+        # CI installs everything: there a missing tool is a failure, not a skip.
+        if [ "${CI:-}" = true ]; then
+            echo "wine tests: $tool is not installed" >&2
+            exit 1
+        fi
         echo "wine tests skipped: $tool is not installed"
         exit 0
     fi

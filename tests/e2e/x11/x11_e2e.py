@@ -654,6 +654,10 @@ def main():
         with contextlib.ExitStack() as stack:
             CASES[args.case](Case(args, stack))
     except Skip as e:
+        # CI installs everything: there a missing tool is a failure, not a skip.
+        if os.environ.get("CI") == "true":
+            log(f"FAILED: {e}")
+            return 1
         log(f"SKIPPED: {e}")
         return SKIP
     except Failure as e:
