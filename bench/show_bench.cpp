@@ -9,7 +9,8 @@ static void BM_ShowCycle(benchmark::State& state) {
     int height = static_cast<int>(state.range(1));
     for (auto _ : state) {
         lumissa::host::HeadlessSaver saver(width, height);
-        for (int tick = 0; tick < 79; ++tick) saver.Tick();
+        for (int tick = 0; tick < 79; ++tick)
+            saver.Tick();
     }
 }
 BENCHMARK(BM_ShowCycle)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);

@@ -8,11 +8,8 @@ EscapePath EscapeFastestPath(void) {
 
 EscapeGroupFn EscapeGroupOf(EscapePath path) {
     switch (path) {
-        case ESCAPE_SSE2:
-            return EscapeGroupSse2;
-        case ESCAPE_AVX2:
-            return EscapeGroupAvx2;
-        default:
-            return NULL;
+        case ESCAPE_SSE2: return EscapeGroupSse2;
+        case ESCAPE_AVX2: return EscapeGroupAvx2;
+        default: return NULL;
     }
 }

@@ -56,8 +56,8 @@ static int StepClearedSingle(HWND hwnd, void (*pfnDraw)(HWND)) {
 }
 
 // A scene that clears the window and draws the next level of a growing figure.
-static int StepGrowing(HWND hwnd, void (*pfnDraw)(HWND, int, COLORREF), COLORREF colour,
-                       int nLimit, int nChangeDelay) {
+static int StepGrowing(HWND hwnd, void (*pfnDraw)(HWND, int, COLORREF), COLORREF colour, int nLimit,
+                       int nChangeDelay) {
     ClearSaver(hwnd);
     pfnDraw(hwnd, nLevel, colour);
     return AdvanceLevel(nLimit, 2000, nChangeDelay);

@@ -164,9 +164,7 @@ bool Dialog::KeyDown(UINT vk, bool shift) {
             Command(button >= 0 ? controls_[button].item.id : static_cast<WORD>(IDOK), BN_CLICKED);
             return true;
         }
-        case VK_ESCAPE:
-            Command(IDCANCEL, BN_CLICKED);
-            return true;
+        case VK_ESCAPE: Command(IDCANCEL, BN_CLICKED); return true;
         case VK_SPACE:
             if (focus_ >= 0 && controls_[focus_].IsPushButton() && !mouseHeld_) {
                 pressed_ = focus_;
@@ -174,11 +172,8 @@ bool Dialog::KeyDown(UINT vk, bool shift) {
                 dirty_ = true;
             }
             return true;
-        case VK_TAB:
-            MoveFocus(shift);
-            return true;
-        default:
-            return false;
+        case VK_TAB: MoveFocus(shift); return true;
+        default: return false;
     }
 }
 

@@ -204,28 +204,20 @@ class Presenter {
 UINT VirtualKey(KeySym sym) {
     switch (sym) {
         case XK_Return:
-        case XK_KP_Enter:
-            return VK_RETURN;
-        case XK_space:
-            return VK_SPACE;
-        case XK_Escape:
-            return VK_ESCAPE;
+        case XK_KP_Enter: return VK_RETURN;
+        case XK_space: return VK_SPACE;
+        case XK_Escape: return VK_ESCAPE;
         case XK_Tab:
-        case XK_ISO_Left_Tab:
-            return VK_TAB;
-        default:
-            return 0;
+        case XK_ISO_Left_Tab: return VK_TAB;
+        default: return 0;
     }
 }
 
 // Hands one event to the dialog; answers whether the window must be drawn again.
 bool Dispatch(Display* d, Window w, const XEvent& ev, Dialog& dialog, const Atoms& atoms) {
     switch (ev.type) {
-        case Expose:
-            return ev.xexpose.count == 0;
-        case MapNotify:
-            XSetInputFocus(d, w, RevertToParent, CurrentTime);
-            return false;
+        case Expose: return ev.xexpose.count == 0;
+        case MapNotify: XSetInputFocus(d, w, RevertToParent, CurrentTime); return false;
         case KeyPress: {
             XKeyEvent key = ev.xkey;
             KeySym sym = XLookupKeysym(&key, 0);
@@ -248,9 +240,7 @@ bool Dispatch(Display* d, Window w, const XEvent& ev, Dialog& dialog, const Atom
             if (ev.xbutton.button == Button1)
                 dialog.ButtonUp(ev.xbutton.x, ev.xbutton.y);
             return false;
-        case MotionNotify:
-            dialog.MouseMove(ev.xmotion.x, ev.xmotion.y);
-            return false;
+        case MotionNotify: dialog.MouseMove(ev.xmotion.x, ev.xmotion.y); return false;
         case FocusOut:
             if (ev.xfocus.mode == NotifyNormal)
                 dialog.FocusLost();
@@ -261,8 +251,7 @@ bool Dispatch(Display* d, Window w, const XEvent& ev, Dialog& dialog, const Atom
                 dialog.CloseRequest();
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 

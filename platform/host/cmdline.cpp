@@ -9,20 +9,24 @@ bool IsBlank(char c) {
 }
 
 const char* SkipBlanks(const char* p) {
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     return p;
 }
 
 // Reads a decimal handle that must end the command line (trailing blanks allowed).
 bool ParseHandle(const char* p, uint64_t& handle) {
     p = SkipBlanks(p);
-    if (*p < '0' || *p > '9') return false;
+    if (*p < '0' || *p > '9')
+        return false;
     uint64_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > 0xFFFFFFFFull) return false;
+        if (value > 0xFFFFFFFFull)
+            return false;
     }
-    if (*SkipBlanks(p) != '\0') return false;
+    if (*SkipBlanks(p) != '\0')
+        return false;
     handle = value;
     return true;
 }
@@ -36,14 +40,11 @@ char Lower(char c) {
 SaverCommand ParseSaverCommandLine(const char* text) {
     SaverCommand cmd;
     const char* p = text ? text : "";
-    while (IsBlank(*p) || *p == '-' || *p == '/') ++p;
+    while (IsBlank(*p) || *p == '-' || *p == '/')
+        ++p;
     switch (Lower(*p)) {
-        case '\0':
-            cmd.mode = SaverMode::Configure;
-            break;
-        case 's':
-            cmd.mode = SaverMode::FullScreen;
-            break;
+        case '\0': cmd.mode = SaverMode::Configure; break;
+        case 's': cmd.mode = SaverMode::FullScreen; break;
         case 'p':
         case 'l':
             if (ParseHandle(p + 1, cmd.handle)) {

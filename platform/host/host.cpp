@@ -18,10 +18,8 @@ bool IsCloseInput(UINT message) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-        case WM_POWERBROADCAST:
-            return true;
-        default:
-            return false;
+        case WM_POWERBROADCAST: return true;
+        default: return false;
     }
 }
 
@@ -32,7 +30,8 @@ Host::Host(Clock& clock) : clock_(clock) {
 }
 
 Host::~Host() {
-    if (currentHost == this) currentHost = nullptr;
+    if (currentHost == this)
+        currentHost = nullptr;
 }
 
 Host* Host::Current() {
@@ -49,27 +48,32 @@ SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
 }
 
 void Host::DestroySaverWindow() {
-    if (!window_ || destroying_) return;
+    if (!window_ || destroying_)
+        return;
     destroying_ = true;
     Send(WM_DESTROY, 0, 0);
     window_->Timer().running = false;
 }
 
 LRESULT Host::Send(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!window_) return 0;
+    if (!window_)
+        return 0;
     return ScreenSaverProc(window_->Handle(), message, wParam, lParam);
 }
 
 int64_t Host::NextTimerDue() const {
-    if (!window_ || !window_->Timer().running || destroying_) return -1;
+    if (!window_ || !window_->Timer().running || destroying_)
+        return -1;
     return window_->Timer().due;
 }
 
 bool Host::DispatchDueTimer() {
-    if (!window_ || destroying_ || quitPosted_) return false;
+    if (!window_ || destroying_ || quitPosted_)
+        return false;
     WindowTimer& timer = window_->Timer();
     int64_t now = clock_.NowMs();
-    if (!timer.running || timer.due > now) return false;
+    if (!timer.running || timer.due > now)
+        return false;
     // A Win32 timer is periodic: unless the handler re-arms or kills it, it fires again one
     // delay later.
     timer.due += timer.delay;
@@ -83,7 +87,8 @@ void Host::PostQuit(int code) {
 }
 
 bool Host::TakeArmingFailure() {
-    if (failArmings_ <= 0) return false;
+    if (failArmings_ <= 0)
+        return false;
     --failArmings_;
     return true;
 }
@@ -103,19 +108,16 @@ bool Host::MovedFar(LPARAM lParam) {
 
 LRESULT Host::DefaultProc(HWND /*hwnd*/, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_DESTROY:
-            PostQuit(0);
-            return 0;
-        case WM_CLOSE:
-            DestroySaverWindow();
-            return 0;
-        default:
-            break;
+        case WM_DESTROY: PostQuit(0); return 0;
+        case WM_CLOSE: DestroySaverWindow(); return 0;
+        default: break;
     }
-    if (!window_ || window_->IsPreview() || destroying_) return 0;
+    if (!window_ || window_->IsPreview() || destroying_)
+        return 0;
     bool close = IsCloseInput(message) || (message == WM_MOUSEMOVE && MovedFar(lParam)) ||
                  ((message == WM_ACTIVATE || message == WM_ACTIVATEAPP) && LOWORD(wParam) == 0);
-    if (close) DestroySaverWindow();
+    if (close)
+        DestroySaverWindow();
     return 0;
 }
 
@@ -134,22 +136,27 @@ LRESULT WINAPI DefScreenSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // One timer per window: arming replaces a running timer and restarts its count.
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC /*proc*/) {
     Host* host = Host::Current();
-    if (!hwnd || !host || host->TakeArmingFailure()) return 0;
+    if (!hwnd || !host || host->TakeArmingFailure())
+        return 0;
     // As in Win32, a delay below 10 ms is raised to 10 ms.
     uElapse = uElapse < 10 ? 10 : uElapse;
     auto& timer = SaverWindow::FromHandle(hwnd)->Timer();
     timer = {true, nIDEvent, uElapse, host->GetClock().NowMs() + uElapse};
-    if (host->Observer()) host->Observer()->OnTimerArmed(uElapse);
+    if (host->Observer())
+        host->Observer()->OnTimerArmed(uElapse);
     return nIDEvent != 0 ? nIDEvent : 1;
 }
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR uIDEvent) {
-    if (!hwnd) return FALSE;
+    if (!hwnd)
+        return FALSE;
     auto& timer = SaverWindow::FromHandle(hwnd)->Timer();
-    if (!timer.running || timer.id != uIDEvent) return FALSE;
+    if (!timer.running || timer.id != uIDEvent)
+        return FALSE;
     timer.running = false;
     Host* host = Host::Current();
-    if (host && host->Observer()) host->Observer()->OnTimerKilled();
+    if (host && host->Observer())
+        host->Observer()->OnTimerKilled();
     return TRUE;
 }
 

@@ -15,14 +15,14 @@ namespace lumissa::host {
 
 // Milliseconds on the clock that drives the timers.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual int64_t NowMs() = 0;
 };
 
 // Tells a back end what the host does, for timelines and presentation.
 class HostObserver {
-public:
+  public:
     virtual ~HostObserver() = default;
     virtual void OnTimerArmed(UINT /*delay*/) {}
     virtual void OnTimerKilled() {}
@@ -37,21 +37,22 @@ struct WindowTimer {
 };
 
 class SaverWindow : public gdi::Window {
-public:
-    SaverWindow(int width, int height, bool preview) : gdi::Window(width, height), preview_(preview) {}
+  public:
+    SaverWindow(int width, int height, bool preview)
+        : gdi::Window(width, height), preview_(preview) {}
     bool IsPreview() const { return preview_; }
     WindowTimer& Timer() { return timer_; }
     static SaverWindow* FromHandle(HWND hwnd) {
         return static_cast<SaverWindow*>(gdi::Window::FromHandle(hwnd));
     }
 
-private:
+  private:
     bool preview_;
     WindowTimer timer_;
 };
 
 class Host {
-public:
+  public:
     explicit Host(Clock& clock);
     ~Host();
     Host(const Host&) = delete;
@@ -88,7 +89,7 @@ public:
     // What DefScreenSaverProc does for input and activation: full screen closes, preview not.
     LRESULT DefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-private:
+  private:
     bool MovedFar(LPARAM lParam);
 
     Clock& clock_;

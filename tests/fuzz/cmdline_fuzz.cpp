@@ -45,15 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!cmd.hasHandle || cmd.handle <= 0xFFFFFFFFull);
     Check(cmd.hasHandle || cmd.handle == 0);
     switch (cmd.mode) {
-        case SaverMode::Preview:
-            Check(cmd.hasHandle);
-            break;
+        case SaverMode::Preview: Check(cmd.hasHandle); break;
         case SaverMode::FullScreen:
-        case SaverMode::Invalid:
-            Check(!cmd.hasHandle);
-            break;
-        case SaverMode::Configure:
-            break;
+        case SaverMode::Invalid: Check(!cmd.hasHandle); break;
+        case SaverMode::Configure: break;
     }
     Check(Same(ParseSaverCommandLine(FlipCase(text).c_str()), cmd));
     Check(Same(ParseSaverCommandLine((" -/\t" + text).c_str()), cmd));

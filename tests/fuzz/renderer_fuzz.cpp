@@ -129,42 +129,18 @@ class CheckingSink : public gdi::TraceSink {
 
 void Draw(size_t index, HWND hwnd, const Input& in) {
     switch (index) {
-        case 0:
-            DrawJuliaSet(hwnd);
-            break;
-        case 1:
-            DrawMandelbrotSet(hwnd);
-            break;
-        case 2:
-            DrawMoireRings(hwnd, in.divisor);
-            break;
-        case 3:
-            DrawKochCurve(hwnd, in.level, in.colour);
-            break;
-        case 4:
-            DrawKochDiamond(hwnd, in.level, in.colour);
-            break;
-        case 5:
-            DrawDragonCurve(hwnd, in.level, in.colour);
-            break;
-        case 6:
-            DrawThueMorseWalk(hwnd, in.level, in.colour);
-            break;
-        case 7:
-            DrawSierpinskiTriangle(hwnd, in.level, in.colour);
-            break;
-        case 8:
-            DrawSierpinskiCarpet(hwnd, in.level, in.colour);
-            break;
-        case 9:
-            DrawBarnsleyFern(hwnd);
-            break;
-        case 10:
-            DrawHopalong(hwnd, in.a, in.b, in.c);
-            break;
-        default:
-            DrawExpandingCircles(hwnd);
-            break;
+        case 0: DrawJuliaSet(hwnd); break;
+        case 1: DrawMandelbrotSet(hwnd); break;
+        case 2: DrawMoireRings(hwnd, in.divisor); break;
+        case 3: DrawKochCurve(hwnd, in.level, in.colour); break;
+        case 4: DrawKochDiamond(hwnd, in.level, in.colour); break;
+        case 5: DrawDragonCurve(hwnd, in.level, in.colour); break;
+        case 6: DrawThueMorseWalk(hwnd, in.level, in.colour); break;
+        case 7: DrawSierpinskiTriangle(hwnd, in.level, in.colour); break;
+        case 8: DrawSierpinskiCarpet(hwnd, in.level, in.colour); break;
+        case 9: DrawBarnsleyFern(hwnd); break;
+        case 10: DrawHopalong(hwnd, in.a, in.b, in.c); break;
+        default: DrawExpandingCircles(hwnd); break;
     }
 }
 

@@ -81,19 +81,14 @@ void CheckScenePicture(int scene, HeadlessSaver& saver) {
     }
     switch (scene) {
         case kSceneJulia:
-        case kSceneMoire:
-            EXPECT_EQ(fb.At(0, 0), 0u);
-            break;
-        case kSceneMandelbrot:
-            EXPECT_EQ(fb.At(0, 0), 0x00080000u);
-            break;
+        case kSceneMoire: EXPECT_EQ(fb.At(0, 0), 0u); break;
+        case kSceneMandelbrot: EXPECT_EQ(fb.At(0, 0), 0x00080000u); break;
         case kSceneFern:
             if (fb.Height() + 1 < 10) {
                 EXPECT_TRUE(AllBlack(fb));
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 std::string* callLog = nullptr;
 
 void Record(const char* name, const std::string& args = "") {
-    if (callLog) *callLog = args.empty() ? name : std::string(name) + " " + args;
+    if (callLog)
+        *callLog = args.empty() ? name : std::string(name) + " " + args;
 }
 
 std::string LevelColour(int level, COLORREF colour) {
@@ -46,11 +47,11 @@ using lumissa::render::ShortestFloat;
         __real_##name(hwnd);                   \
     }
 
-#define WRAP_LEVEL(name)                                                  \
-    extern "C" void __real_##name(HWND hwnd, int level, COLORREF colour); \
+#define WRAP_LEVEL(name)                                                   \
+    extern "C" void __real_##name(HWND hwnd, int level, COLORREF colour);  \
     extern "C" void __wrap_##name(HWND hwnd, int level, COLORREF colour) { \
-        Record(#name, LevelColour(level, colour));                        \
-        __real_##name(hwnd, level, colour);                               \
+        Record(#name, LevelColour(level, colour));                         \
+        __real_##name(hwnd, level, colour);                                \
     }
 
 WRAP_PLAIN(DrawJuliaSet)

@@ -19,7 +19,11 @@ COLORREF ColourOf(const Figure& f, const Options& o) {
 
 #define LEVEL_FIGURE(fn) \
     [](HWND hwnd, const Figure& f, const Options& o) { fn(hwnd, LevelOf(f, o), ColourOf(f, o)); }
-#define PLAIN_FIGURE(call) [](HWND hwnd, const Figure&, const Options& o) { (void)o; call; }
+#define PLAIN_FIGURE(call)                           \
+    [](HWND hwnd, const Figure&, const Options& o) { \
+        (void)o;                                     \
+        call;                                        \
+    }
 
 const Figure kFigures[] = {
     {"julia", false, 0, 0, false, 0, PLAIN_FIGURE(DrawJuliaSet(hwnd))},
@@ -41,7 +45,8 @@ const Figure kFigures[] = {
 
 const Figure* FindFigure(const char* name) {
     for (const Figure& f : kFigures) {
-        if (std::strcmp(f.name, name) == 0) return &f;
+        if (std::strcmp(f.name, name) == 0)
+            return &f;
     }
     return nullptr;
 }

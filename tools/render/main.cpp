@@ -25,9 +25,10 @@ namespace {
 
 // Trace lines go to a file (written whole or not at all) or to standard output.
 class TraceTarget {
-public:
+  public:
     explicit TraceTarget(const std::string& path) {
-        if (path.empty()) return;
+        if (path.empty())
+            return;
         if (path == "-") {
             sink_ = std::make_unique<gdi::FileTraceSink>(stdout);
         } else {
@@ -39,13 +40,16 @@ public:
     ~TraceTarget() { gdi::SetTraceSink(nullptr); }
     void Finish() {
         gdi::SetTraceSink(nullptr);
-        if (!sink_) return;
+        if (!sink_)
+            return;
         bool ok = sink_->Flush();
-        if (file_) file_->Commit();
-        else if (!ok || std::fflush(stdout) != 0) throw std::runtime_error("cannot write the trace to standard output");
+        if (file_)
+            file_->Commit();
+        else if (!ok || std::fflush(stdout) != 0)
+            throw std::runtime_error("cannot write the trace to standard output");
     }
 
-private:
+  private:
     std::unique_ptr<AtomicFile> file_;
     std::unique_ptr<gdi::FileTraceSink> sink_;
 };
@@ -57,7 +61,8 @@ void RunFigure(const Options& o) {
     TraceTarget trace(o.trace);
     o.figure->draw(window.Handle(), *o.figure, o);
     trace.Finish();
-    if (!o.output.empty()) WritePng(o.output, window.Fb());
+    if (!o.output.empty())
+        WritePng(o.output, window.Fb());
 }
 
 // The about box's dialog procedure, called as a dialog procedure is.
@@ -68,7 +73,8 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // The about box as it first appears, frame and caption included.
 void RunAbout(const Options& o) {
     auto dlg = dialog::LoadDialogTemplate(MAKEINTRESOURCEA(DLG_SCRNSAVECONFIGURE));
-    if (!dlg) throw std::runtime_error("the about box's dialog resource is missing");
+    if (!dlg)
+        throw std::runtime_error("the about box's dialog resource is missing");
     gdi::Framebuffer fb;
     std::string fontError;
     dialog::RenderDialog(*dlg, AboutProc, 0, fb, &fontError);

@@ -16,12 +16,15 @@ constexpr long long kMaxArea = 1ll << 28;
 
 // Digits only, no sign or blanks; false on overflow past the limit.
 bool ParseUnsigned(const std::string& s, unsigned long long limit, unsigned long long& out) {
-    if (s.empty() || s.size() > 20) return false;
+    if (s.empty() || s.size() > 20)
+        return false;
     unsigned long long v = 0;
     for (char c : s) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
         v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > limit) return false;
+        if (v > limit)
+            return false;
     }
     out = v;
     return true;
@@ -70,60 +73,79 @@ COLORREF ParseColour(const std::string& s) {
     unsigned long long v = 0;
     bool ok;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        ok = s.size() <= 10 && s.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
-        if (ok) v = std::strtoull(s.c_str() + 2, nullptr, 16);
+        ok =
+            s.size() <= 10 && s.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+        if (ok)
+            v = std::strtoull(s.c_str() + 2, nullptr, 16);
     } else {
         ok = ParseUnsigned(s, 0xFFFFFFFFull, v);
     }
-    if (!ok) throw UsageError("--colour wants 0xBBGGRR or a decimal value up to 0xFFFFFFFF, not '" + s + "'");
+    if (!ok)
+        throw UsageError("--colour wants 0xBBGGRR or a decimal value up to 0xFFFFFFFF, not '" + s +
+                         "'");
     return static_cast<COLORREF>(v);
 }
 
 int ParseCount(const std::string& s, const char* option, unsigned long long limit) {
     unsigned long long v = 0;
     if (!ParseUnsigned(s, limit, v)) {
-        throw UsageError(std::string(option) + " wants a whole number up to " + std::to_string(limit) +
-                         ", not '" + s + "'");
+        throw UsageError(std::string(option) + " wants a whole number up to " +
+                         std::to_string(limit) + ", not '" + s + "'");
     }
     return static_cast<int>(v);
 }
 
 bool TakesValue(const std::string& name) {
-    static const char* kValued[] = {"--size",   "--figure", "--level", "--divisor", "--params",
-                                    "--colour", "--output", "--trace", "--cycles",  "--frames",
-                                    "--timeline", "--about"};
+    static const char* kValued[] = {"--size",   "--figure", "--level",    "--divisor",
+                                    "--params", "--colour", "--output",   "--trace",
+                                    "--cycles", "--frames", "--timeline", "--about"};
     for (const char* v : kValued) {
-        if (name == v) return true;
+        if (name == v)
+            return true;
     }
     return false;
 }
 
 void Apply(const std::string& name, const std::string& value, Options& o) {
-    if (name == "--size") ParseSize(value, o);
+    if (name == "--size")
+        ParseSize(value, o);
     else if (name == "--figure") {
         o.figure = FindFigure(value.c_str());
-        if (!o.figure) throw UsageError("unknown figure '" + value + "'; one of: " + FigureNames());
-    } else if (name == "--level") o.level = ParseCount(value, "--level", 1000);
-    else if (name == "--divisor") o.divisor = ParseFloat(value, "--divisor");
-    else if (name == "--params") ParseParams(value, o);
-    else if (name == "--colour") o.colour = ParseColour(value);
-    else if (name == "--output") o.output = value;
-    else if (name == "--trace") o.trace = value;
+        if (!o.figure)
+            throw UsageError("unknown figure '" + value + "'; one of: " + FigureNames());
+    } else if (name == "--level")
+        o.level = ParseCount(value, "--level", 1000);
+    else if (name == "--divisor")
+        o.divisor = ParseFloat(value, "--divisor");
+    else if (name == "--params")
+        ParseParams(value, o);
+    else if (name == "--colour")
+        o.colour = ParseColour(value);
+    else if (name == "--output")
+        o.output = value;
+    else if (name == "--trace")
+        o.trace = value;
     else if (name == "--cycles") {
         o.cycles = ParseCount(value, "--cycles", 100000);
         o.cyclesGiven = true;
-    } else if (name == "--frames") o.frames = value;
-    else if (name == "--timeline") o.timeline = value;
-    else if (name == "--about") o.about = value;
+    } else if (name == "--frames")
+        o.frames = value;
+    else if (name == "--timeline")
+        o.timeline = value;
+    else if (name == "--about")
+        o.about = value;
 }
 
 void RequireNonEmpty(const std::string& value, const std::string& name) {
-    if (value.empty()) throw UsageError(name + " wants a file or folder name");
+    if (value.empty())
+        throw UsageError(name + " wants a file or folder name");
 }
 
 void Validate(Options& o) {
-    if (o.help || o.version) return;
-    if (o.show && o.figure) throw UsageError("--show and --figure exclude each other");
+    if (o.help || o.version)
+        return;
+    if (o.show && o.figure)
+        throw UsageError("--show and --figure exclude each other");
     if (!o.show && (o.cyclesGiven || !o.frames.empty() || !o.timeline.empty())) {
         throw UsageError("--cycles, --frames and --timeline go with --show");
     }
@@ -132,17 +154,21 @@ void Validate(Options& o) {
     }
     if (o.figure) {
         const Figure& f = *o.figure;
-        if (o.level && !f.hasLevel) throw UsageError(std::string(f.name) + " takes no --level");
+        if (o.level && !f.hasLevel)
+            throw UsageError(std::string(f.name) + " takes no --level");
         if (o.level && (*o.level < f.minLevel || *o.level > f.maxLevel)) {
-            throw UsageError("--level for " + std::string(f.name) + " is " + std::to_string(f.minLevel) +
-                             " to " + std::to_string(f.maxLevel) + ", not " + std::to_string(*o.level));
+            throw UsageError("--level for " + std::string(f.name) + " is " +
+                             std::to_string(f.minLevel) + " to " + std::to_string(f.maxLevel) +
+                             ", not " + std::to_string(*o.level));
         }
-        if (o.colour && !f.hasColour) throw UsageError(std::string(f.name) + " takes no --colour");
+        if (o.colour && !f.hasColour)
+            throw UsageError(std::string(f.name) + " takes no --colour");
     }
     if (!o.output.empty() && (o.width == 0 || o.height == 0)) {
         throw UsageError("--output needs a size of at least 1x1: a PNG cannot be empty");
     }
-    if (o.show && o.cycles < 1) throw UsageError("--cycles wants at least 1");
+    if (o.show && o.cycles < 1)
+        throw UsageError("--cycles wants at least 1");
 }
 
 }  // namespace
@@ -159,13 +185,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
             name = name.substr(0, eq);
             inlineValue = true;
         }
-        if (name == "--help" || name == "-h") o.help = true;
-        else if (name == "--version") o.version = true;
-        else if (name == "--show") o.show = true;
-        else if (!TakesValue(name)) throw UsageError("unknown option '" + args[i] + "'; see --help");
+        if (name == "--help" || name == "-h")
+            o.help = true;
+        else if (name == "--version")
+            o.version = true;
+        else if (name == "--show")
+            o.show = true;
+        else if (!TakesValue(name))
+            throw UsageError("unknown option '" + args[i] + "'; see --help");
         else {
             if (!inlineValue) {
-                if (i + 1 >= args.size()) throw UsageError(name + " wants a value");
+                if (i + 1 >= args.size())
+                    throw UsageError(name + " wants a value");
                 value = args[++i];
             }
             if (name == "--output" || name == "--trace" || name == "--frames" ||
@@ -175,7 +206,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             Apply(name, value, o);
             continue;
         }
-        if (inlineValue) throw UsageError(name + " takes no value");
+        if (inlineValue)
+            throw UsageError(name + " takes no value");
     }
     Validate(o);
     return o;

@@ -35,7 +35,7 @@ struct Options {
 
 // Bad input: the message is printed as one line on standard error.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

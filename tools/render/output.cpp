@@ -28,7 +28,8 @@ std::string Describe(const std::string& path) {
 AtomicFile::AtomicFile(const std::string& path) : path_(path) {
     temp_ = path + ".tmp-XXXXXX";
     int fd = mkstemp(temp_.data());
-    if (fd < 0) throw std::runtime_error(Describe(path));
+    if (fd < 0)
+        throw std::runtime_error(Describe(path));
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);

@@ -12,7 +12,7 @@ namespace lumissa::render {
 // A temporary file beside the target, renamed into place by Commit; removed if never
 // committed. Errors throw std::runtime_error with a message that names the file.
 class AtomicFile {
-public:
+  public:
     explicit AtomicFile(const std::string& path);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -21,7 +21,7 @@ public:
     FILE* Stream() { return file_; }
     void Commit();
 
-private:
+  private:
     std::string path_;
     std::string temp_;
     FILE* file_ = nullptr;

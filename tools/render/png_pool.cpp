@@ -16,7 +16,8 @@ size_t WorkerCount() {
 }  // namespace
 
 PngPool::PngPool() {
-    for (size_t i = 0; i < WorkerCount(); ++i) threads_.emplace_back([this] { Work(); });
+    for (size_t i = 0; i < WorkerCount(); ++i)
+        threads_.emplace_back([this] { Work(); });
 }
 
 PngPool::~PngPool() {
@@ -25,7 +26,8 @@ PngPool::~PngPool() {
         stopping_ = true;
     }
     ready_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads_)
+        t.join();
 }
 
 void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
@@ -38,14 +40,16 @@ void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
 void PngPool::Finish() {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
-    if (!error_.empty()) throw std::runtime_error(error_);
+    if (!error_.empty())
+        throw std::runtime_error(error_);
 }
 
 void PngPool::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
+        if (jobs_.empty())
+            return;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         ++busy_;
@@ -58,7 +62,8 @@ void PngPool::Work() {
         }
         lock.lock();
         --busy_;
-        if (error_.empty()) error_ = error;
+        if (error_.empty())
+            error_ = error;
         room_.notify_all();
     }
 }

@@ -15,7 +15,7 @@
 namespace lumissa::render {
 
 class PngPool {
-public:
+  public:
     PngPool();
     ~PngPool();
     PngPool(const PngPool&) = delete;
@@ -26,7 +26,7 @@ public:
     // Waits for every queued file; throws the first error any of them met.
     void Finish();
 
-private:
+  private:
     struct Job {
         std::string path;
         gdi::Framebuffer fb;

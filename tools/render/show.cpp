@@ -16,7 +16,7 @@ namespace lumissa::render {
 namespace {
 
 class DelayRecorder : public host::HostObserver {
-public:
+  public:
     void OnTimerArmed(UINT delay) override { delay_ = static_cast<long>(delay); }
     long Take() {
         long d = delay_;
@@ -24,7 +24,7 @@ public:
         return d;
     }
 
-private:
+  private:
     long delay_ = -1;
 };
 
@@ -47,9 +47,11 @@ void MakeFrameDir(const std::string& dir) {
 // One timeline line per tick: TIME_MS, the scene the tick ran, the renderer call and the
 // delay armed after it. A frame is written after every tick that called a renderer.
 void RunShow(const Options& o) {
-    if (!o.frames.empty()) MakeFrameDir(o.frames);
+    if (!o.frames.empty())
+        MakeFrameDir(o.frames);
     std::unique_ptr<AtomicFile> timeline;
-    if (!o.timeline.empty()) timeline = std::make_unique<AtomicFile>(o.timeline);
+    if (!o.timeline.empty())
+        timeline = std::make_unique<AtomicFile>(o.timeline);
     DelayRecorder delays;
     std::string call;
     SetCallLog(&call);
@@ -62,19 +64,22 @@ void RunShow(const Options& o) {
         int scene = nScene;
         call.clear();
         delays.Take();
-        if (!saver.Tick()) throw std::runtime_error("the show stopped: no timer is running");
+        if (!saver.Tick())
+            throw std::runtime_error("the show stopped: no timer is running");
         int64_t time = saver.Now();
         if (timeline) {
             std::fprintf(timeline->Stream(), "%lld\t%d\t%s\t%ld\n", static_cast<long long>(time),
                          scene, call.empty() ? "-" : call.c_str(), delays.Take());
         }
-        if (!call.empty() && !o.frames.empty()) pngs.Write(FramePath(o.frames, ++frame), saver.Window().Fb());
+        if (!call.empty() && !o.frames.empty())
+            pngs.Write(FramePath(o.frames, ++frame), saver.Window().Fb());
     }
     saver.Close();
     SetCallLog(nullptr);
     saver.GetHost().SetObserver(nullptr);
     pngs.Finish();
-    if (timeline) timeline->Commit();
+    if (timeline)
+        timeline->Commit();
 }
 
 }  // namespace lumissa::render

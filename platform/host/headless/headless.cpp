@@ -12,8 +12,10 @@ HeadlessSaver::~HeadlessSaver() {
 
 bool HeadlessSaver::Tick() {
     int64_t due = host_.NextTimerDue();
-    if (due < 0 || host_.QuitPosted()) return false;
-    if (due > clock_.NowMs()) clock_.Set(due);
+    if (due < 0 || host_.QuitPosted())
+        return false;
+    if (due > clock_.NowMs())
+        clock_.Set(due);
     return host_.DispatchDueTimer();
 }
 

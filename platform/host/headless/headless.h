@@ -8,17 +8,17 @@
 namespace lumissa::host {
 
 class VirtualClock : public Clock {
-public:
+  public:
     int64_t NowMs() override { return now_; }
     void Set(int64_t ms) { now_ = ms; }
 
-private:
+  private:
     int64_t now_ = 0;
 };
 
 // A saver window on the virtual clock. Window creation is at time 0.
 class HeadlessSaver {
-public:
+  public:
     HeadlessSaver(int width, int height, bool preview = false);
     ~HeadlessSaver();
 
@@ -31,7 +31,7 @@ public:
     // Destroys the window (WM_DESTROY) unless it is gone already; returns the exit code.
     int Close();
 
-private:
+  private:
     VirtualClock clock_;
     Host host_;
 };

@@ -33,17 +33,14 @@ LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             }
             Sleep(0);
             break;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            break;
+        case WM_DESTROY: PostQuitMessage(0); break;
         case WM_SETCURSOR:
             if (!fChildPreview) {
                 SetCursor(nullptr);
                 return TRUE;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return ScreenSaverProc(hwnd, message, wParam, lParam);
 }
@@ -101,16 +98,11 @@ bool IsCloseRequest(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
         case WM_XBUTTONDOWN:
-        case WM_POWERBROADCAST:
-            return true;
-        case WM_MOUSEMOVE:
-            return MovedFar(hwnd, lParam);
-        case WM_ACTIVATE:
-            return LOWORD(wParam) == WA_INACTIVE;
-        case WM_ACTIVATEAPP:
-            return wParam == FALSE;
-        default:
-            return false;
+        case WM_POWERBROADCAST: return true;
+        case WM_MOUSEMOVE: return MovedFar(hwnd, lParam);
+        case WM_ACTIVATE: return LOWORD(wParam) == WA_INACTIVE;
+        case WM_ACTIVATEAPP: return wParam == FALSE;
+        default: return false;
     }
 }
 

@@ -64,14 +64,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     std::string text = NarrowCommandLine(commandLine);
     SaverCommand cmd = lumissa::host::ParseSaverCommandLine(text.c_str());
     switch (cmd.mode) {
-        case SaverMode::FullScreen:
-            return lumissa::win32::RunFullScreen(instance);
+        case SaverMode::FullScreen: return lumissa::win32::RunFullScreen(instance);
         case SaverMode::Preview:
             return lumissa::win32::RunPreview(instance, WindowFromCommand(cmd));
         case SaverMode::Configure:
             return RunConfiguration(instance, ConfigurationOwner(cmd, HasNoSwitch(text)));
-        case SaverMode::Invalid:
-            break;
+        case SaverMode::Invalid: break;
     }
     return lumissa::host::kExitInvalid;
 }

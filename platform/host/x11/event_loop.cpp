@@ -87,9 +87,7 @@ void EventLoop::HandleEvent(XEvent& event) {
             gone_ = true;
             host_.DestroySaverWindow();
             return;
-        case MapNotify:
-            mapped_ = true;
-            return;
+        case MapNotify: mapped_ = true; return;
         case UnmapNotify:
             // Unmapped full screen, the saver has lost its grab and its place on top.
             if (target_.fullScreen && mapped_)
@@ -100,8 +98,7 @@ void EventLoop::HandleEvent(XEvent& event) {
                 XRaiseWindow(display_, window);
             }
             return;
-        default:
-            break;
+        default: break;
     }
     SaverMessage message;
     if (target_.fullScreen && input_.Translate(event, message))

@@ -11,12 +11,9 @@ namespace {
 // Wheel and side buttons are buttons too: any press is a button press.
 UINT ButtonMessage(unsigned button) {
     switch (button) {
-        case Button2:
-            return WM_MBUTTONDOWN;
-        case Button3:
-            return WM_RBUTTONDOWN;
-        default:
-            return WM_LBUTTONDOWN;
+        case Button2: return WM_MBUTTONDOWN;
+        case Button3: return WM_RBUTTONDOWN;
+        default: return WM_LBUTTONDOWN;
     }
 }
 
@@ -36,27 +33,20 @@ SaverMessage PointerAt(int rootX, int rootY) {
 
 bool InputTranslator::Translate(const XEvent& event, SaverMessage& out) {
     switch (event.type) {
-        case KeyPress:
-            out = {WM_KEYDOWN, event.xkey.keycode, 0};
-            return true;
+        case KeyPress: out = {WM_KEYDOWN, event.xkey.keycode, 0}; return true;
         case ButtonPress:
             out = {ButtonMessage(event.xbutton.button), 0,
                    PointerParam(event.xbutton.x, event.xbutton.y)};
             return true;
-        case MotionNotify:
-            out = PointerAt(event.xmotion.x_root, event.xmotion.y_root);
-            return true;
-        case FocusIn:
-            focused_ = true;
-            return false;
+        case MotionNotify: out = PointerAt(event.xmotion.x_root, event.xmotion.y_root); return true;
+        case FocusIn: focused_ = true; return false;
         case FocusOut:
             if (!focused_ || !LosesFocus(event.xfocus))
                 return false;
             focused_ = false;
             out = {WM_ACTIVATEAPP, FALSE, 0};
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

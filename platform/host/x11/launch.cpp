@@ -38,15 +38,9 @@ Launch FromTable(const std::vector<const char*>& words) {
     launch.window = cmd.handle;
     launch.hasWindow = cmd.hasHandle;
     switch (cmd.mode) {
-        case SaverMode::FullScreen:
-            launch.mode = LaunchMode::FullScreen;
-            break;
-        case SaverMode::Preview:
-            launch.mode = LaunchMode::Preview;
-            break;
-        case SaverMode::Configure:
-            launch.mode = LaunchMode::Configure;
-            break;
+        case SaverMode::FullScreen: launch.mode = LaunchMode::FullScreen; break;
+        case SaverMode::Preview: launch.mode = LaunchMode::Preview; break;
+        case SaverMode::Configure: launch.mode = LaunchMode::Configure; break;
         case SaverMode::Invalid:
             launch.problem = "unknown command line '" + line + "' (use /s, /p ID, /c or --root)";
             break;

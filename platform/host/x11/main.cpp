@@ -14,9 +14,7 @@ int main(int argc, char** argv) {
         case x11::LaunchMode::Invalid:
             std::fprintf(stderr, "lumissa: %s\n", launch.problem.c_str());
             return kExitInvalid;
-        case x11::LaunchMode::Configure:
-            return x11::RunConfiguration(launch);
-        default:
-            return x11::RunSaver(launch);
+        case x11::LaunchMode::Configure: return x11::RunConfiguration(launch);
+        default: return x11::RunSaver(launch);
     }
 }
