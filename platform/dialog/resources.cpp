@@ -2,12 +2,24 @@
 
 namespace lumissa::dialog {
 
-std::span<const uint8_t> FindDialogResource(WORD id) {
+namespace {
+
+std::span<const uint8_t> Find(WORD type, WORD id) {
     for (const Resource& r : CompiledResources()) {
-        if (r.type == kDialogResource && r.id == id)
+        if (r.type == type && r.id == id)
             return {r.data, r.size};
     }
     return {};
+}
+
+}  // namespace
+
+std::span<const uint8_t> FindDialogResource(WORD id) {
+    return Find(kDialogResource, id);
+}
+
+std::span<const uint8_t> FindIconFile(WORD id) {
+    return Find(kIconFileResource, id);
 }
 
 }  // namespace lumissa::dialog

@@ -10,7 +10,8 @@
 
 namespace lumissa::dialog {
 
-constexpr WORD kDialogResource = 5;  // RT_DIALOG
+constexpr WORD kDialogResource = 5;     // RT_DIALOG
+constexpr WORD kIconFileResource = 14;  // RT_GROUP_ICON, kept whole as its .ico file
 
 struct Resource {
     WORD type;
@@ -25,6 +26,9 @@ std::span<const Resource> CompiledResources();
 
 // The template bytes of dialog resource `id`; empty when there is none.
 std::span<const uint8_t> FindDialogResource(WORD id);
+
+// The .ico file of icon group `id`; empty when there is none.
+std::span<const uint8_t> FindIconFile(WORD id);
 
 }  // namespace lumissa::dialog
 

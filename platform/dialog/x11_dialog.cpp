@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "dialog/x11_icon.h"
+
 namespace lumissa::dialog {
 
 namespace {
@@ -134,6 +136,7 @@ void SetWindowHints(Display* d, Window w, int width, int height, Window owner, c
     long pid = static_cast<long>(getpid());
     XChangeProperty(d, w, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
+    SetProgramIcon(d, w);
     if (owner) {
         XSetTransientForHint(d, w, owner);
         Atom modal = Intern(d, "_NET_WM_STATE_MODAL");

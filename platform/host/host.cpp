@@ -55,6 +55,12 @@ void Host::DestroySaverWindow() {
     window_->Timer().running = false;
 }
 
+SaverWindow* Host::RestartSaverWindow(int width, int height) {
+    bool preview = !window_ || window_->IsPreview();
+    DestroySaverWindow();
+    return CreateSaverWindow(width, height, preview);
+}
+
 LRESULT Host::Send(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window_)
         return 0;

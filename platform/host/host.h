@@ -66,6 +66,9 @@ class Host {
     SaverWindow* Saver() { return window_.get(); }
     // Destroys the saver window: WM_DESTROY, then the quit message ends the loop.
     void DestroySaverWindow();
+    // The show starts again in a saver window of a new client size, as in one made anew:
+    // WM_DESTROY for the old window, WM_CREATE for the new one. Pointers to the old go stale.
+    SaverWindow* RestartSaverWindow(int width, int height);
 
     // Sends a message to ScreenSaverProc and returns its result.
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,18 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <initializer_list>
 
 namespace lumissa::host::x11 {
 
 namespace {
 
-volatile sig_atomic_t closeRequested = 0;
+// The first close signal that came, 0 for none.
+volatile sig_atomic_t closeSignal = 0;
 int wakePipe[2] = {-1, -1};
 
-void OnCloseSignal(int) {
+void OnCloseSignal(int sig) {
     int saved = errno;
-    closeRequested = 1;
+    if (closeSignal == 0)
+        closeSignal = sig;
     char byte = 1;
     [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
     errno = saved;
@@ -43,7 +46,20 @@ int CloseSignalFd() {
 }
 
 bool CloseSignalPending() {
-    return closeRequested != 0;
+    return closeSignal != 0;
+}
+
+void EndByCloseSignal() {
+    int sig = closeSignal;
+    if (sig == 0)
+        return;
+    std::fflush(nullptr);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
 }
 
 }  // namespace lumissa::host::x11

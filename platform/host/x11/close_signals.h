@@ -1,6 +1,6 @@
-// SIGTERM, SIGINT and SIGHUP close the saver the normal way. The handler only notes the
-// signal and wakes the event loop through a pipe; the loop destroys the window between
-// drawings, so a drawing under way runs to its end first.
+// SIGTERM, SIGINT and SIGHUP close the saver the normal way, and then end the process by the
+// same signal. The handler only notes the signal and wakes the event loop through a pipe; the
+// loop destroys the window between drawings, so a drawing under way runs to its end first.
 #ifndef LUMISSA_X11_CLOSE_SIGNALS_H
 #define LUMISSA_X11_CLOSE_SIGNALS_H
 
@@ -12,6 +12,10 @@ bool InstallCloseSignals();
 // The descriptor that becomes readable when a close signal has come.
 int CloseSignalFd();
 bool CloseSignalPending();
+// After the saver has closed: ends the process by the close signal that came, with that
+// signal's default action, as shells and screen-saver daemons expect of a program stopped by a
+// signal. Returns when none came.
+void EndByCloseSignal();
 
 }  // namespace lumissa::host::x11
 

@@ -71,6 +71,12 @@ void EventLoop::DrainEvents() {
 
 void EventLoop::HandleEvent(XEvent& event) {
     Window window = target_.surface.window;
+    if (target_.parent && event.xany.window == target_.parent) {
+        // A preview fills its parent: it takes each new size of the parent's.
+        if (event.type == ConfigureNotify)
+            XResizeWindow(display_, window, event.xconfigure.width, event.xconfigure.height);
+        return;
+    }
     if (event.xany.window != window)
         return;
     switch (event.type) {
@@ -81,7 +87,7 @@ void EventLoop::HandleEvent(XEvent& event) {
             return;
         case ConfigureNotify:
             if (target_.followsResize)
-                Resize(event.xconfigure.width, event.xconfigure.height);
+                Restart(event.xconfigure.width, event.xconfigure.height);
             return;
         case DestroyNotify:
             gone_ = true;
@@ -101,19 +107,24 @@ void EventLoop::HandleEvent(XEvent& event) {
         default: break;
     }
     SaverMessage message;
-    if (target_.fullScreen && input_.Translate(event, message))
+    if (target_.windowMode && ClosesWindowMode(event, target_.deleteWindow))
+        host_.DestroySaverWindow();
+    else if (target_.fullScreen && input_.Translate(event, message))
         Send(message);
 }
 
-// A daemon's window changed size: the framebuffer follows, keeping the picture where it fits,
-// and is shown whole.
-void EventLoop::Resize(int width, int height) {
-    SaverWindow* saver = host_.Saver();
-    if (width == saver->ClientWidth() && height == saver->ClientHeight())
+// The window has a new size: the show starts again at that size, in a saver window made anew,
+// as the renderers and the scheduler take the client area when they start.
+void EventLoop::Restart(int width, int height) {
+    SaverWindow* old = host_.Saver();
+    if (width == old->ClientWidth() && height == old->ClientHeight())
         return;
     target_.width = width;
     target_.height = height;
-    saver->ResizeClient(width, height);
+    old->Dc().SetHook(nullptr);
+    SaverWindow* saver = host_.RestartSaverWindow(width, height);
+    presenter_.Follow(saver->Fb());
+    saver->Dc().SetHook(&presenter_);
     presenter_.PresentDirty();
 }
 

@@ -34,7 +34,7 @@ class EventLoop {
     void Start();
     void DrainEvents();
     void HandleEvent(XEvent& event);
-    void Resize(int width, int height);
+    void Restart(int width, int height);
     bool RunDueTimer();
     void Wait();
     void Send(const SaverMessage& m) { host_.Send(m.message, m.wParam, m.lParam); }

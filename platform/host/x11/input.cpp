@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <X11/keysym.h>
+
 #include <cstdio>
 
 #include "../host.h"
@@ -26,6 +28,18 @@ bool LosesFocus(const XFocusChangeEvent& e) {
 }
 
 }  // namespace
+
+bool ClosesWindowMode(const XEvent& event, Atom deleteWindow) {
+    if (event.type == ClientMessage) {
+        return event.xclient.format == 32 &&
+               static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow;
+    }
+    if (event.type != KeyPress)
+        return false;
+    XKeyEvent key = event.xkey;
+    KeySym sym = XLookupKeysym(&key, 0);
+    return sym == XK_q || sym == XK_Escape || (sym == XK_c && (key.state & ControlMask));
+}
 
 SaverMessage PointerAt(int rootX, int rootY) {
     return {WM_MOUSEMOVE, 0, PointerParam(rootX, rootY)};

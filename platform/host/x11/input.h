@@ -27,6 +27,10 @@ class InputTranslator {
     bool focused_ = false;
 };
 
+// Window mode: whether the event ends the show. q, Q, Escape and Ctrl+C do, and the window
+// manager's close request (WM_DELETE_WINDOW); other input is only watched.
+bool ClosesWindowMode(const XEvent& event, Atom deleteWindow);
+
 // The pointer position as the first WM_MOUSEMOVE: distances count from here.
 SaverMessage PointerAt(int rootX, int rootY);
 

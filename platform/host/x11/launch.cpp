@@ -1,11 +1,16 @@
 #include "launch.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <vector>
 
 namespace lumissa::host::x11 {
 
 namespace {
+
+// Sizes and coordinates of X windows are 16-bit.
+constexpr long kMaxExtent = 32767;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -26,6 +31,42 @@ bool IsWord(const char* arg, const char* name) {
     return std::strcmp(arg, name) == 0 || (arg[0] == '-' && std::strcmp(arg + 1, name) == 0);
 }
 
+bool IsLongOption(const char* arg) {
+    return arg[0] == '-' && arg[1] == '-';
+}
+
+// Decimal digits, at least one, up to max.
+bool ReadNumber(const char*& p, long max, long& value) {
+    if (*p < '0' || *p > '9')
+        return false;
+    value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > max)
+            return false;
+    }
+    return true;
+}
+
+// A geometry offset: its sign says which edge it counts from.
+bool ReadOffset(const char*& p, int& offset, bool& fromFar) {
+    if (*p != '+' && *p != '-')
+        return false;
+    fromFar = *p++ == '-';
+    long value;
+    if (!ReadNumber(p, kMaxExtent, value))
+        return false;
+    offset = static_cast<int>(value);
+    return true;
+}
+
+Launch Refuse(std::string problem, bool usage = false) {
+    Launch launch;
+    launch.problem = std::move(problem);
+    launch.showUsage = usage;
+    return launch;
+}
+
 Launch FromTable(const std::vector<const char*>& words) {
     std::string line;
     for (const char* w : words) {
@@ -42,16 +83,77 @@ Launch FromTable(const std::vector<const char*>& words) {
         case SaverMode::Preview: launch.mode = LaunchMode::Preview; break;
         case SaverMode::Configure: launch.mode = LaunchMode::Configure; break;
         case SaverMode::Invalid:
-            launch.problem = "unknown command line '" + line + "' (use /s, /p ID, /c or --root)";
+            launch.problem = "unknown command line '" + line +
+                             "' (use /s, /p ID, /c, --root, --window-id ID, --window or --help)";
             break;
     }
     return launch;
 }
 
-Launch Refuse(std::string problem) {
-    Launch launch;
-    launch.problem = std::move(problem);
-    return launch;
+// What the words other than switches asked for.
+struct Words {
+    bool root = false;
+    bool haveId = false;
+    bool window = false;
+    uint64_t id = 0;
+    std::string display;
+    Geometry geometry;
+    std::vector<const char*> rest;  // for the switch table
+};
+
+// Takes the word at argv[i] (and its value) if it is no switch; false with the refusal when
+// the word is wrong.
+bool TakeWord(int argc, const char* const* argv, int& i, Words& w, Launch& refusal) {
+    const char* arg = argv[i];
+    const char* option = arg;
+    auto value = [&]() -> const char* {
+        if (i + 1 >= argc) {
+            refusal = Refuse(std::string(option) + " needs a value");
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    const char* v = nullptr;
+    if (IsWord(arg, "-root")) {
+        w.root = true;
+    } else if (IsWord(arg, "-window")) {
+        w.window = true;
+    } else if (IsWord(arg, "-install") || IsWord(arg, "-fps") || IsWord(arg, "-no-fps") ||
+               IsWord(arg, "-sync")) {
+        // Accepted as every display mode accepts them; they change nothing here.
+    } else if (IsWord(arg, "-window-id")) {
+        if (!(v = value()))
+            return false;
+        if (!ParseWindowId(v, w.id)) {
+            refusal = Refuse(std::string("'") + v + "' is not a window ID");
+            return false;
+        }
+        w.haveId = true;
+    } else if (IsWord(arg, "-display")) {
+        if (!(v = value()))
+            return false;
+        w.display = v;
+    } else if (IsWord(arg, "-geometry")) {
+        if (!(v = value()))
+            return false;
+        if (!ParseGeometry(v, w.geometry)) {
+            refusal = Refuse(std::string("'") + v + "' is not a geometry WxH[+X+Y]");
+            return false;
+        }
+    } else if (IsWord(arg, "-visual")) {
+        if (!(v = value()))
+            return false;
+        if (strcasecmp(v, "default") != 0) {
+            refusal = Refuse(std::string("visual '") + v + "': only the default visual is used");
+            return false;
+        }
+    } else if (IsLongOption(arg)) {
+        refusal = Refuse(std::string("unknown option '") + arg + "'", true);
+        return false;
+    } else {
+        w.rest.push_back(arg);
+    }
+    return true;
 }
 
 }  // namespace
@@ -80,35 +182,81 @@ bool ParseWindowId(const char* text, uint64_t& id) {
     return true;
 }
 
-Launch ParseLaunch(int argc, const char* const* argv) {
-    bool root = false;
-    bool haveId = false;
-    uint64_t id = 0;
-    std::vector<const char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (IsWord(argv[i], "-root")) {
-            root = true;
-        } else if (IsWord(argv[i], "-window-id")) {
-            if (i + 1 >= argc)
-                return Refuse("--window-id needs a window ID");
-            if (!ParseWindowId(argv[++i], id)) {
-                return Refuse(std::string("'") + argv[i] + "' is not a window ID");
-            }
-            haveId = true;
-        } else {
-            rest.push_back(argv[i]);
-        }
+bool ParseGeometry(const char* text, Geometry& geometry) {
+    Geometry g = geometry;
+    const char* p = text;
+    if (*p == '=')
+        ++p;
+    if (*p >= '0' && *p <= '9') {
+        long width, height;
+        if (!ReadNumber(p, kMaxExtent, width) || width == 0 || (*p != 'x' && *p != 'X'))
+            return false;
+        ++p;
+        if (!ReadNumber(p, kMaxExtent, height) || height == 0)
+            return false;
+        g.width = static_cast<unsigned>(width);
+        g.height = static_cast<unsigned>(height);
+        g.hasSize = true;
     }
-    if (!root && !haveId)
-        return FromTable(rest);
-    if (!rest.empty())
-        return Refuse(std::string("unexpected argument '") + rest[0] + "'");
+    if (*p == '+' || *p == '-') {
+        if (!ReadOffset(p, g.x, g.xFromRight) || !ReadOffset(p, g.y, g.yFromBottom))
+            return false;
+        g.hasPosition = true;
+    }
+    if (*p != '\0' || (!g.hasSize && !g.hasPosition))
+        return false;
+    geometry = g;
+    return true;
+}
+
+Launch ParseLaunch(int argc, const char* const* argv) {
+    Words w;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+            Launch launch;
+            launch.mode = argv[i][2] == 'h' ? LaunchMode::Help : LaunchMode::Version;
+            return launch;
+        }
+        Launch refusal;
+        if (!TakeWord(argc, argv, i, w, refusal))
+            return refusal;
+    }
     Launch launch;
-    launch.mode = LaunchMode::Embedded;
-    launch.target = haveId ? EmbedTarget::WindowId : EmbedTarget::Environment;
-    launch.window = id;
-    launch.hasWindow = haveId;
+    if (!w.root && !w.haveId && !w.window) {
+        launch = FromTable(w.rest);
+    } else if (w.window && (w.root || w.haveId)) {
+        return Refuse("--window draws in a window of its own: not with --root or --window-id");
+    } else if (!w.rest.empty()) {
+        return Refuse(std::string("unexpected argument '") + w.rest[0] + "'");
+    } else if (w.window) {
+        launch.mode = LaunchMode::Window;
+    } else {
+        launch.mode = LaunchMode::Embedded;
+        launch.target = w.haveId ? EmbedTarget::WindowId : EmbedTarget::Environment;
+        launch.window = w.id;
+        launch.hasWindow = w.haveId;
+    }
+    launch.display = w.display;
+    launch.geometry = w.geometry;
     return launch;
+}
+
+const char* UsageText() {
+    return "Usage: lumissa [MODE] [X OPTIONS]\n"
+           "Modes:\n"
+           "  /s                  full screen; a key, a click or moving the mouse ends it\n"
+           "  /p ID, /l ID        preview in a child of the X window ID (decimal)\n"
+           "  /c, /c:ID           the about box, owned by window ID; also with no arguments\n"
+           "  --root              draw in XSCREENSAVER_WINDOW, else the root window\n"
+           "  --window-id ID      draw in the X window ID (decimal, or hexadecimal after 0x)\n"
+           "  --window            the show in a window; q, Escape or Ctrl+C ends it\n"
+           "  --help, --version   this text, or the version\n"
+           "X options:\n"
+           "  -display DPY        the X display to use (default: $DISPLAY)\n"
+           "  -geometry WxH[+X+Y] size and place of the --window window (default 1024x768)\n"
+           "  -visual default     the default visual, the only one used\n"
+           "  -install, -fps, -no-fps, -sync\n"
+           "                      accepted, as display modes take them; they change nothing\n";
 }
 
 }  // namespace lumissa::host::x11

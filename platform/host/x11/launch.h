@@ -1,5 +1,7 @@
-// The command line of the Linux saver: the words of the xscreensaver family's protocol
-// (--root, --window-id ID) taken out first, the rest read by the screen-saver switch table.
+// The command line of the Linux saver. Words that begin with "--" are long options, never
+// switches; the words of the xscreensaver family's protocol (--root, --window-id ID), the
+// window mode and the X toolkit options that display modes take are whole words; every other
+// word goes to the screen-saver switch table.
 #ifndef LUMISSA_X11_LAUNCH_H
 #define LUMISSA_X11_LAUNCH_H
 
@@ -14,7 +16,10 @@ enum class LaunchMode {
     FullScreen,  // /s
     Preview,     // /p ID, /l ID: a child window of ID
     Embedded,    // --root or --window-id: draw into a window handed over by the daemon
+    Window,      // --window: an ordinary top-level window
     Configure,   // /c, /c:ID or nothing: the about box
+    Help,        // --help
+    Version,     // --version
     Invalid,     // exit -1
 };
 
@@ -24,20 +29,43 @@ enum class EmbedTarget {
     Environment,  // XSCREENSAVER_WINDOW, or the root window when it is unset
 };
 
+// -geometry WxH[+X+Y], as X programs take it; the window mode's size and place.
+struct Geometry {
+    static constexpr unsigned kDefaultWidth = 1024;
+    static constexpr unsigned kDefaultHeight = 768;
+    unsigned width = kDefaultWidth;
+    unsigned height = kDefaultHeight;
+    bool hasPosition = false;
+    bool hasSize = false;
+    int x = 0;
+    int y = 0;
+    bool xFromRight = false;  // -X: the offset counts from the right edge of the screen
+    bool yFromBottom = false;
+};
+
 struct Launch {
     LaunchMode mode = LaunchMode::Invalid;
     EmbedTarget target = EmbedTarget::Environment;
     uint64_t window = 0;  // preview parent, --window-id, or configuration owner
     bool hasWindow = false;
-    std::string problem;  // for Invalid: what was wrong, for the one line on standard error
+    std::string display;  // -display DPY; empty: the DISPLAY variable
+    Geometry geometry;
+    std::string problem;     // for Invalid: what was wrong, for the one line on standard error
+    bool showUsage = false;  // for Invalid: the usage follows that line
 };
 
 // Reads the arguments after the program name.
 Launch ParseLaunch(int argc, const char* const* argv);
 
+// The text of --help.
+const char* UsageText();
+
 // An X window ID as the daemons write it: decimal, or hexadecimal after 0x; surrounding blanks
 // are allowed, nothing else. IDs above 2^32 - 1 are refused.
 bool ParseWindowId(const char* text, uint64_t& id);
+
+// WxH, WxH+X+Y or +X+Y with signed offsets; sizes from 1 to 32767 (the X protocol's limit).
+bool ParseGeometry(const char* text, Geometry& geometry);
 
 }  // namespace lumissa::host::x11
 

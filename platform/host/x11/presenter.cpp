@@ -23,7 +23,7 @@ Bool IsCompletion(Display*, XEvent* event, XPointer arg) {
 }  // namespace
 
 Presenter::Presenter(Display* display, const Surface& surface, gdi::Framebuffer& fb, bool allowShm)
-    : display_(display), surface_(surface), fb_(fb), allowShm_(allowShm) {
+    : display_(display), surface_(surface), fb_(&fb), allowShm_(allowShm) {
     const Visual* v = surface.visual;
     formatOk_ = (v->c_class == TrueColor || v->c_class == DirectColor) &&
                 format_.Init(v->red_mask, v->green_mask, v->blue_mask, surface.depth);
@@ -51,7 +51,7 @@ bool Presenter::CreateShmImage() {
     if (!allowShm_ || !XShmQueryExtension(display_))
         return false;
     image_ = XShmCreateImage(display_, surface_.visual, surface_.depth, ZPixmap, nullptr, &shmInfo_,
-                             fb_.Width(), fb_.Height());
+                             fb_->Width(), fb_->Height());
     if (!image_)
         return false;
     size_t bytes = static_cast<size_t>(image_->bytes_per_line) * image_->height;
@@ -86,7 +86,7 @@ void Presenter::CreateImage() {
     if (shm_)
         return;
     image_ = XCreateImage(display_, surface_.visual, surface_.depth, ZPixmap, 0, nullptr,
-                          fb_.Width(), fb_.Height(), 32, 0);
+                          fb_->Width(), fb_->Height(), 32, 0);
     if (!image_)
         return;
     pixels_.assign(static_cast<size_t>(image_->bytes_per_line) * image_->height, 0);
@@ -110,7 +110,7 @@ void Presenter::DestroyImage() {
 
 void Presenter::PresentDirty() {
     int top, bottom;
-    fb_.TakeDirty(top, bottom);
+    fb_->TakeDirty(top, bottom);
     if (top < bottom)
         Present(top, bottom);
     last_ = std::chrono::steady_clock::now();
@@ -135,23 +135,23 @@ void Presenter::AwaitCompletion() {
 void Presenter::Present(int top, int bottom) {
     // After an X error nothing more is sent: the event loop reports it, or finds that the
     // window is gone.
-    if (!formatOk_ || HaveUntrappedError() || fb_.Width() == 0 || fb_.Height() == 0)
+    if (!formatOk_ || HaveUntrappedError() || fb_->Width() == 0 || fb_->Height() == 0)
         return;
-    if (image_ && (image_->width != fb_.Width() || image_->height != fb_.Height()))
+    if (image_ && (image_->width != fb_->Width() || image_->height != fb_->Height()))
         DestroyImage();
     if (!image_)
         CreateImage();
     if (!image_)
         return;
     AwaitCompletion();
-    format_.ConvertRows(fb_, image_, top, bottom);
+    format_.ConvertRows(*fb_, image_, top, bottom);
     unsigned rows = static_cast<unsigned>(bottom - top);
     if (shm_) {
-        XShmPutImage(display_, surface_.window, gc_, image_, 0, top, 0, top, fb_.Width(), rows,
+        XShmPutImage(display_, surface_.window, gc_, image_, 0, top, 0, top, fb_->Width(), rows,
                      True);
         pending_ = true;
     } else {
-        XPutImage(display_, surface_.window, gc_, image_, 0, top, 0, top, fb_.Width(), rows);
+        XPutImage(display_, surface_.window, gc_, image_, 0, top, 0, top, fb_->Width(), rows);
     }
     XFlush(display_);
 }

@@ -43,6 +43,8 @@ class Presenter : public gdi::DrawHook {
     void PresentDirty();
     // Shows rows [top, bottom) of the framebuffer.
     void Present(int top, int bottom);
+    // Shows this framebuffer from now on: a saver window made anew has a new one.
+    void Follow(gdi::Framebuffer& fb) { fb_ = &fb; }
     // Called from the drawing calls: shows the dirty rows once per interval.
     void OnDrawing() override;
 
@@ -54,7 +56,7 @@ class Presenter : public gdi::DrawHook {
 
     Display* display_;
     Surface surface_;
-    gdi::Framebuffer& fb_;
+    gdi::Framebuffer* fb_;
     PixelFormat format_;
     bool formatOk_ = false;
     bool allowShm_;

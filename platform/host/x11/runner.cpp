@@ -36,6 +36,7 @@ bool MakeTarget(Display* display, const Launch& launch, Target& target, int& cod
             if (CreatePreview(display, launch.window, target, problem))
                 return true;
             break;
+        case LaunchMode::Window: target = CreateTopLevel(display, launch.geometry); return true;
         default:
             if (OpenEmbedded(display, launch, target, problem))
                 return true;
@@ -53,7 +54,7 @@ int RunOnDisplay(Display* display, const Launch& launch) {
     RealClock clock;
     Host host(clock);
     // Input closes only a full-screen saver: in a preview, and in a daemon's window, the input
-    // is someone else's.
+    // is someone else's; in a window of its own, only its own keys end the show.
     SaverWindow* saver = host.CreateSaverWindow(target.width, target.height, !target.fullScreen);
     bool gone = false;
     {
@@ -64,7 +65,7 @@ int RunOnDisplay(Display* display, const Launch& launch) {
             EventLoop loop(display, target, host, presenter);
             code = loop.Run();
             gone = loop.WindowGone();
-            saver->Dc().SetHook(nullptr);
+            host.Saver()->Dc().SetHook(nullptr);  // a resize made the window anew
         } else {
             host.DestroySaverWindow();
             code = Refuse(problem, kExitXFailure);

@@ -3,10 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "connection.h"
+#include "dialog/x11_icon.h"
 
 namespace lumissa::host::x11 {
 
@@ -28,13 +31,14 @@ std::string NotAWindow(uint64_t id) {
     return text;
 }
 
-void NameWindow(Display* display, Window window, const char* title) {
+void NameWindow(Display* display, Window window, const char* title,
+                const char* windowClass = kSaverClass) {
     XStoreName(display, window, title);
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(title),
                     static_cast<int>(std::strlen(title)));
-    XClassHint hint = {const_cast<char*>("lumissa"), const_cast<char*>(kSaverClass)};
+    XClassHint hint = {const_cast<char*>("lumissa"), const_cast<char*>(windowClass)};
     XSetClassHint(display, window, &hint);
 }
 
@@ -140,10 +144,14 @@ bool CreatePreview(Display* display, uint64_t parent, Target& t, std::string& pr
                                      0, CopyFromParent, InputOutput, CopyFromParent,
                                      CWBackPixel | CWEventMask, &attrs);
     NameWindow(display, t.surface.window, kPreviewTitle);
+    // Only this client's interest in the parent changes: its size changes come here too.
+    XSelectInput(display, static_cast<Window>(parent), StructureNotifyMask);
     if (trap.Failed()) {
         problem = NotAWindow(parent);  // the parent went away meanwhile
         return false;
     }
+    t.parent = static_cast<Window>(parent);
+    t.followsResize = true;
     return true;
 }
 
@@ -175,6 +183,52 @@ bool OpenEmbedded(Display* display, const Launch& launch, Target& t, std::string
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A negative offset of -geometry places the window's far edge that far from the screen's.
+int Place(int offset, bool fromFar, unsigned size, int screenSize) {
+    return fromFar ? screenSize - static_cast<int>(size) - offset : offset;
+}
+
+}  // namespace
+
+Target CreateTopLevel(Display* display, const Geometry& geometry) {
+    int screen = DefaultScreen(display);
+    Target t;
+    t.width = static_cast<int>(geometry.width);
+    t.height = static_cast<int>(geometry.height);
+    t.ours = true;
+    t.followsResize = true;
+    t.windowMode = true;
+    t.surface.visual = DefaultVisual(display, screen);
+    t.surface.depth = DefaultDepth(display, screen);
+    int x = Place(geometry.x, geometry.xFromRight, geometry.width, DisplayWidth(display, screen));
+    int y =
+        Place(geometry.y, geometry.yFromBottom, geometry.height, DisplayHeight(display, screen));
+    XSetWindowAttributes attrs = {};
+    attrs.background_pixel = OpaqueBlack(t.surface.visual, t.surface.depth);
+    attrs.event_mask = KeyPressMask | StructureNotifyMask | ExposureMask;
+    t.surface.window = XCreateWindow(display, RootWindow(display, screen), x, y, geometry.width,
+                                     geometry.height, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWBackPixel | CWEventMask, &attrs);
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = (geometry.hasSize ? USSize : PSize) | (geometry.hasPosition ? USPosition : 0);
+    hints->x = x;
+    hints->y = y;
+    hints->width = t.width;
+    hints->height = t.height;
+    XSetWMNormalHints(display, t.surface.window, hints);
+    XFree(hints);
+    NameWindow(display, t.surface.window, kWindowTitle, kWindowClass);
+    t.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, t.surface.window, &t.deleteWindow, 1);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(display, t.surface.window, XInternAtom(display, "_NET_WM_PID", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    dialog::SetProgramIcon(display, t.surface.window);
+    return t;
 }
 
 void ReleaseTarget(Display* display, Target& t, bool windowGone) {

@@ -1,5 +1,6 @@
 // The X window a saver draws in, for each way the saver runs: a full-screen window of its own,
-// a preview child of a given window, or a window handed over by a screen-saver daemon.
+// a preview child of a given window, a window handed over by a screen-saver daemon, or an
+// ordinary top-level window.
 #ifndef LUMISSA_X11_TARGET_H
 #define LUMISSA_X11_TARGET_H
 
@@ -16,6 +17,9 @@ namespace lumissa::host::x11 {
 inline constexpr char kSaverClass[] = "WindowsScreenSaverClass";
 inline constexpr char kFullScreenTitle[] = "Screen Saver";
 inline constexpr char kPreviewTitle[] = "Preview";
+// The window mode's title and class.
+inline constexpr char kWindowTitle[] = "Lumissa";
+inline constexpr char kWindowClass[] = "Lumissa";
 
 struct Target {
     Surface surface;
@@ -23,7 +27,10 @@ struct Target {
     int height = 0;
     bool ours = false;           // created here, so destroyed at the end
     bool fullScreen = false;     // takes input, grabs it and stays on top
-    bool followsResize = false;  // a daemon's window: the picture follows its size
+    bool followsResize = false;  // the show starts again at every new size of the window
+    bool windowMode = false;     // closed by q, Escape, Ctrl+C and the close request only
+    Window parent = 0;           // a preview's parent: the preview takes its size
+    Atom deleteWindow = 0;       // WM_DELETE_WINDOW, the window manager's close request
     Cursor blankCursor = 0;
 };
 
@@ -34,12 +41,17 @@ bool FindRunningFullScreen(Display* display, Window& found);
 // mapped.
 Target CreateFullScreen(Display* display);
 
-// A child of the given window at (0, 0) with the parent's size; false when ID is no window.
+// A child of the given window at (0, 0) with the parent's size, which it follows; false when
+// ID is no window.
 bool CreatePreview(Display* display, uint64_t parent, Target& target, std::string& problem);
 
 // The window of --window-id, XSCREENSAVER_WINDOW, or the root window; false when the ID names
 // no window.
 bool OpenEmbedded(Display* display, const Launch& launch, Target& target, std::string& problem);
+
+// An ordinary top-level window of the geometry's size and place, titled "Lumissa", with the
+// program's icon; not yet mapped.
+Target CreateTopLevel(Display* display, const Geometry& geometry);
 
 // Frees what CreateFullScreen and CreatePreview made, unless the window is gone already.
 void ReleaseTarget(Display* display, Target& target, bool windowGone);

@@ -5,7 +5,7 @@ Each case starts an Xvfb server of its own (it picks a free display number itsel
 saver and the tools against it, and stops everything it started, by process ID, whatever the
 outcome. Every wait is bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
 
-    x11_e2e.py CASE --saver PATH --render PATH --window-tool PATH --work DIR
+    x11_e2e.py CASE --saver PATH --render PATH --window-tool PATH --xclient PATH --work DIR
 """
 
 import argparse
@@ -220,6 +220,11 @@ def expect_exit(proc, code, what):
     check(got == code, f"{what}: exit code {got}, expected {code}; stderr: {stderr_of(proc)}")
 
 
+def expect_signal_end(proc, sig, what):
+    """The process ended by the signal's default action, which a shell sees as 128 + sig."""
+    expect_exit(proc, -sig, what)
+
+
 def expect_running(proc, what):
     time.sleep(SETTLE)
     check(proc.poll() is None, f"{what}: the saver ended (exit code {proc.returncode})")
@@ -309,14 +314,16 @@ def fullscreen_single(s):
 
 
 def fullscreen_signals(s):
-    """SIGTERM, SIGINT and SIGHUP close the saver the normal way, with exit code 0."""
+    """SIGTERM, SIGINT and SIGHUP close the saver the normal way (the window goes), and then
+    end the process by that same signal, as shells and daemons expect."""
     s.start_x()
     ref = s.reference(1024, 768)
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         saver = s.saver("/s")
         s.wait_for_picture(ref)
         saver.send_signal(sig)
-        expect_exit(saver, 0, sig.name)
+        expect_signal_end(saver, sig, sig.name)
+        check(not saver_windows(s), f"{sig.name}: the saver window is left")
 
 
 # ---- preview and embedding ---------------------------------------------------------------
@@ -351,6 +358,10 @@ def preview(s):
     s.xdotool("mousemove", "100", "100", "mousemove", "300", "250", "click", "1")
     s.xdotool("key", "space")
     expect_running(saver, "input over the preview")
+    # The preview fills its parent whatever its size, and the show starts again at that size.
+    parent.command("resize 360 250")
+    s.wait_for_picture(s.reference(360, 250), "360x250+50+60", "the preview after its parent grew")
+    check(window_info(s, children[0])[1]["Width"] == "360", "the preview kept its first size")
     parent.command("destroy")
     expect_exit(saver, 0, "the parent destroyed")
     # /l is the same switch; the parent going with its client's connection ends it too.
@@ -359,23 +370,22 @@ def preview(s):
     s.wait_for_picture(ref, parent.geometry)
     parent.close()
     expect_exit(saver, 0, "the parent's client gone")
+    parent = s.window("400x300", "50,60")
+    saver = s.saver("/p", str(parent.id))
+    s.wait_for_picture(ref, parent.geometry)
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the preview")
+    parent.close()
     for bad in ("1", "0", "4294967295", "-5", "4294967296", "12abc"):
         saver = s.saver("/p", bad)
         expect_exit(saver, 255, f"/p {bad}")
         expect_one_line(saver, f"/p {bad}")
 
 
-def padded(s, image, size):
-    """The image in the top-left corner of a black area of the given size."""
-    path = os.path.join(s.work, f"padded-{size}.png")
-    result = s.run(["convert", image, "-background", "black", "-extent", size, path])
-    check(result.returncode == 0, f"convert: {result.stderr.strip()}")
-    return path
-
-
 def embedded(s):
     """--window-id, --root with XSCREENSAVER_WINDOW (hex or decimal) or the root window:
-    the saver draws in the given window, follows its size and ends with 0 on SIGTERM."""
+    the saver draws in the given window, starts again at each new size of it and ends by
+    SIGTERM."""
     s.start_x()
     window = s.window("500x400", "30,40")
     saver = s.saver("--window-id", window.hex)
@@ -383,13 +393,11 @@ def embedded(s):
     # The daemon holds the input: none of it is the saver's.
     s.xdotool("mousemove", "100", "100", "mousemove", "400", "300", "click", "1", "key", "a")
     expect_running(saver, "input over the daemon's window")
-    # The window grows: the picture stays where it fits and the rest is black, not the
-    # window's own background.
+    # The window grows: the show starts again at the new size.
     window.command("resize 600 450")
-    s.wait_for_picture(padded(s, s.reference(500, 400), "600x450"), "600x450+30+40",
-                       "the picture after a resize")
+    s.wait_for_picture(s.reference(600, 450), "600x450+30+40", "the picture after a resize")
     saver.send_signal(signal.SIGTERM)
-    expect_exit(saver, 0, "SIGTERM to --window-id")
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to --window-id")
     window.close()
     window = s.window("320x200", "30,40")
     ref = s.reference(320, 200)
@@ -403,23 +411,88 @@ def embedded(s):
         saver = s.saver("-root", env=s.env({"XSCREENSAVER_WINDOW": value}))
         s.wait_for_picture(ref, window.geometry, f"XSCREENSAVER_WINDOW={value}")
         saver.send_signal(signal.SIGTERM)
-        expect_exit(saver, 0, f"SIGTERM with XSCREENSAVER_WINDOW={value}")
+        expect_signal_end(saver, signal.SIGTERM, f"SIGTERM with XSCREENSAVER_WINDOW={value}")
         window.close()
     embedded_root_and_errors(s)
 
 
 def embedded_root_and_errors(s):
-    """With XSCREENSAVER_WINDOW unset, --root draws on the root window; IDs that name no
-    window give -1."""
-    saver = s.saver("--root")
+    """With XSCREENSAVER_WINDOW unset, --root draws on the root window, with the X toolkit
+    options that display modes are given; IDs that name no window, and visuals other than the
+    default, give -1."""
+    saver = s.saver("--root", "-fps", "-install", "-visual", "default")
     s.wait_for_picture(s.reference(s.x.width, s.x.height), what="the root window")
     saver.send_signal(signal.SIGTERM)
-    expect_exit(saver, 0, "SIGTERM to --root on the root window")
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to --root on the root window")
     for env, args in [({"XSCREENSAVER_WINDOW": "0xzz"}, ["--root"]),
-                      ({"XSCREENSAVER_WINDOW": "1"}, ["--root"]), ({}, ["--window-id", "1"])]:
+                      ({"XSCREENSAVER_WINDOW": "1"}, ["--root"]), ({}, ["--window-id", "1"]),
+                      ({}, ["--root", "-visual", "TrueColor"])]:
         saver = s.saver(*args, env=s.env(env))
         expect_exit(saver, 255, f"{args} {env}")
         expect_one_line(saver, f"{args} {env}")
+
+
+# ---- window mode and the command line ---------------------------------------------------
+
+
+def lumissa_windows(s):
+    result = s.run(["xdotool", "search", "--name", "^Lumissa$"])
+    return [int(w) for w in result.stdout.split()]
+
+
+def window_mode(s):
+    """--window: an ordinary window "Lumissa" with the program's icon shows the show at its
+    size; input does not end it, a resize starts the show again at the new size; q, Q,
+    Escape, Ctrl+C and the close request end it with 0, SIGTERM by the signal."""
+    s.start_x()
+    saver = s.saver("--window", "-geometry", "500x400+30+40")
+    s.wait_for_picture(s.reference(500, 400), "500x400+30+40", "the Julia set in the window")
+    window = lumissa_windows(s)[0]
+    props = s.run(["xprop", "-id", str(window), "WM_CLASS", "_NET_WM_ICON", "WM_PROTOCOLS"])
+    check('"lumissa", "Lumissa"' in props.stdout and "Icon (32 x 32)" in props.stdout and
+          "WM_DELETE_WINDOW" in props.stdout, f"the window's properties: {props.stdout[:300]}")
+    s.xdotool("mousemove", "100", "100", "mousemove", "300", "250", "click", "1")
+    s.xdotool("windowfocus", "--sync", str(window), "key", "a", "space", "Return")
+    expect_running(saver, "input in the window")
+    s.xdotool("windowsize", "--sync", str(window), "360", "250")
+    s.wait_for_picture(s.reference(360, 250), "360x250+30+40", "the Julia set after a resize")
+    s.xdotool("windowfocus", "--sync", str(window), "key", "q")
+    expect_exit(saver, 0, "q in the window")
+    for keys in (["Q"], ["Escape"], ["ctrl+c"]):
+        saver = s.saver("--window")
+        window = wait_until(lambda: lumissa_windows(s), 20, "the window")[0]
+        _, info = window_info(s, window)
+        check((info["Width"], info["Height"]) == ("1024", "768"), f"the default size: {info}")
+        s.xdotool("windowfocus", "--sync", str(window), "key", *keys)
+        expect_exit(saver, 0, f"{keys} in the window")
+    for close in ("request", "signal"):
+        saver = s.saver("--window")
+        window = wait_until(lambda: lumissa_windows(s), 20, "the window")[0]
+        if close == "request":
+            check(s.run([s.args.xclient, "close", str(window)]).returncode == 0, "xclient close")
+            expect_exit(saver, 0, "the window manager's close request")
+        else:
+            saver.send_signal(signal.SIGTERM)
+            expect_signal_end(saver, signal.SIGTERM, "SIGTERM in window mode")
+
+
+def command_line(s):
+    """--help and --version go to standard output with 0; an unknown long option is refused
+    with -1 at once, before any window or grab; so is a bad geometry."""
+    s.start_x()
+    for option in ("--help", "--version"):
+        result = s.run([s.args.saver, option])
+        check(result.returncode == 0 and result.stderr == "", f"{option}: {result}")
+        check(("--window-id" in result.stdout) if option == "--help" else
+              result.stdout.startswith("lumissa "), f"{option}: {result.stdout!r}")
+    for args in (["--settings"], ["--stop"], ["--window", "-geometry", "0x10"]):
+        saver = s.saver(*args)
+        expect_exit(saver, 255, f"{args}")
+        check(not saver_windows(s) and not lumissa_windows(s), f"{args} made a window")
+        first = stderr_of(saver).splitlines()[0]
+        check(first.startswith("lumissa: "), f"{args}: {first!r}")
+    result = s.run([s.args.saver, "--settings"])
+    check("--window" in result.stderr.split("\n", 1)[1], "the usage after an unknown option")
 
 
 # ---- signals and failures ----------------------------------------------------------------
@@ -451,7 +524,7 @@ def pixel_of(s, image, x, y):
 
 def signal_during_drawing(s):
     """While the Julia set is drawn it builds up on the screen from the top; SIGTERM then lets
-    the drawing end, shows it whole, and the saver exits with 0."""
+    the drawing end, shows it whole, and the saver ends by the signal."""
     s.start_x(screen="3000x2000x24")
     ref = s.reference(3000, 2000)
     top, bottom = pixel_of(s, ref, 1500, 10), pixel_of(s, ref, 1500, 1990)
@@ -466,14 +539,14 @@ def signal_during_drawing(s):
     state = wait_until(progress, PICTURE_WAIT, "the Julia set building up", interval=0.001)
     saver.send_signal(signal.SIGTERM)
     check(state == "under way", "the Julia set was complete before its top rows were seen")
-    expect_exit(saver, 0, "SIGTERM during the drawing")
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing")
     check(s.differing_pixels(ref, "3000x2000+0+0") == 0,
           "the Julia set was not complete on the screen when the saver ended")
 
 
 def dragon_signal(s):
     """SIGTERM during the dragon's level 18, the last drawing of its scene: the drawing is
-    finished and shown, and the saver exits with 0. The saver draws in a window of the test,
+    finished and shown, and the saver ends by the signal. The saver draws in a window of the test,
     which keeps the last picture after the saver has gone."""
     s.start_x()
     window = s.window("1024x768", "0,0")
@@ -490,7 +563,7 @@ def dragon_signal(s):
     saver.send_signal(signal.SIGTERM)
     log("SIGTERM came " + ("while level 18 was drawn" if caught else
                            "after level 18: its drawing was too short to be seen"))
-    expect_exit(saver, 0, "SIGTERM at the dragon's level 18")
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM at the dragon's level 18")
     level18 = os.path.join(s.work, "dragon-18.png")
     result = s.run([s.args.render, "--figure", "dragon", "--level", "18", "--size", "1024x768",
                     "--output", level18], timeout=120)
@@ -532,7 +605,7 @@ def no_display(s):
 
 def configure(s):
     """No arguments, /c and /c:ID run the about box (owned by window ID), whose OK ends the
-    process with the dialog's result, 1."""
+    process with the dialog's result, 1; SIGTERM ends it by the signal."""
     s.start_x()
     owner = s.window("200x100", "600,500")
     for args in ([], ["/c"], [f"/c:{owner.id}"]):
@@ -545,6 +618,11 @@ def configure(s):
               f"{args}: the about box's owner: {transient.strip()}")
         s.xdotool("windowfocus", "--sync", box, "key", "Return")
         expect_exit(saver, 1, f"OK in the about box of {args}")
+    saver = s.saver("/c")
+    wait_until(lambda: s.run(["xdotool", "search", "--name", "^Лумисса$"]).stdout, 20,
+               "the about box")
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the about box")
 
 
 # ---- xscreensaver -----------------------------------------------------------------------
@@ -599,7 +677,8 @@ def kill_pids(binary):
 
 def xscreensaver(s):
     """Under xscreensaver with 'programs: lumissa --root', activation shows our picture and
-    deactivation ends our process."""
+    deactivation ends our process; -next ends it by SIGTERM, which the daemon logs as a normal
+    end. (On deactivation the daemon's drawing process goes too, before it could log.)"""
     need_tools("xscreensaver", "xscreensaver-command")
     s.start_x()
     user = test_user()
@@ -607,21 +686,27 @@ def xscreensaver(s):
     s.stack.callback(kill_pids, saver)
     as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} if user else {}
     env = s.env({"HOME": home})
-    s.start(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
-            start_new_session=True, **as_user)
+    daemon = s.start(["xscreensaver", "-no-splash", "-verbose"], env=env, cwd=home,
+                     start_new_session=True, **as_user)
 
     def command(*args):
-        return s.run(["xscreensaver-command", *args], env=env, cwd=home, **as_user)
+        check(s.run(["xscreensaver-command", *args], env=env, cwd=home, **as_user).returncode
+              == 0, f"xscreensaver-command {' '.join(args)} failed")
 
-    wait_until(lambda: command("-version").returncode == 0, 30, "the xscreensaver daemon")
-    check(command("-activate").returncode == 0, "xscreensaver-command -activate failed")
-    pid = wait_until(lambda: pids_of(saver), 30, "our saver started by xscreensaver")[0]
-    s.wait_for_picture(s.reference(1024, 768), what="the Julia set under xscreensaver")
-    check(command("-deactivate").returncode == 0, "xscreensaver-command -deactivate failed")
-    started = time.monotonic()
-    wait_until(lambda: not os.path.exists(f"/proc/{pid}") or proc_stat(pid)[0] == "Z",
-               EXIT_WAIT, "the saver's end after deactivation", interval=0.02)
-    log(f"the saver ended {time.monotonic() - started:.2f} s after deactivation")
+    wait_until(lambda: s.run(["xscreensaver-command", "-version"], env=env, cwd=home, **as_user)
+               .returncode == 0, 30, "the xscreensaver daemon")
+    for stop in ("-deactivate", "-next"):
+        command("-activate")
+        pid = wait_until(lambda: pids_of(saver), 30, "our saver started by xscreensaver")[0]
+        s.wait_for_picture(s.reference(1024, 768), what="the Julia set under xscreensaver")
+        command(stop)
+        started = time.monotonic()
+        wait_until(lambda: not os.path.exists(f"/proc/{pid}") or proc_stat(pid)[0] == "Z",
+                   EXIT_WAIT, f"the saver's end after {stop}", interval=0.02)
+        log(f"the saver ended {time.monotonic() - started:.2f} s after {stop}")
+        if stop == "-next":
+            word = f"child pid {pid} ({saver}) exited normally with SIGTERM"
+            wait_until(lambda: word in stderr_of(daemon), EXIT_WAIT, f"'{word}' in the log")
 
 
 CASES = {
@@ -631,6 +716,8 @@ CASES = {
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
     "preview": preview,
+    "window": window_mode,
+    "command-line": command_line,
     "embedded": embedded,
     "signal-during-drawing": signal_during_drawing,
     "dragon-signal": dragon_signal,
@@ -644,7 +731,7 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("--saver", "--render", "--window-tool", "--work"):
+    for option in ("--saver", "--render", "--window-tool", "--xclient", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)

@@ -46,6 +46,26 @@ TEST(Launch, WordsAndSwitchTable) {
         {{"--window-id"}, LaunchMode::Invalid, 0},
         {{"--window-id", "zz"}, LaunchMode::Invalid, 0},
         {{"--root", "/s"}, LaunchMode::Invalid, 0},
+        // Long options never reach the switch table, whose 's' and 'c' they begin with.
+        {{"--settings"}, LaunchMode::Invalid, 0},
+        {{"--stop"}, LaunchMode::Invalid, 0},
+        {{"--c"}, LaunchMode::Invalid, 0},
+        {{"--help"}, LaunchMode::Help, 0},
+        {{"/s", "--version"}, LaunchMode::Version, 0},
+        {{"--window"}, LaunchMode::Window, 0},
+        {{"-window", "-geometry", "640x480"}, LaunchMode::Window, 0},
+        {{"--window", "--root"}, LaunchMode::Invalid, 0},
+        {{"--window", "/s"}, LaunchMode::Invalid, 0},
+        // The X toolkit options of display modes are whole words, not switches.
+        {{"-sync"}, LaunchMode::Configure, 0},
+        {{"/s", "-no-fps"}, LaunchMode::FullScreen, 0},
+        {{"-display", ":3", "/p", "9"}, LaunchMode::Preview, 9},
+        {{"--root", "-fps", "-install", "-visual", "default"}, LaunchMode::Embedded, 0},
+        {{"--root", "-visual", "DEFAULT"}, LaunchMode::Embedded, 0},
+        {{"--root", "-visual", "TrueColor"}, LaunchMode::Invalid, 0},
+        {{"--root", "-visual"}, LaunchMode::Invalid, 0},
+        {{"-display"}, LaunchMode::Invalid, 0},
+        {{"--window", "-geometry", "0x5"}, LaunchMode::Invalid, 0},
     };
     for (const auto& c : cases) {
         std::string text;
@@ -65,6 +85,63 @@ TEST(Launch, WordsAndSwitchTable) {
         if (c.mode == LaunchMode::Embedded) {
             EXPECT_EQ(l.target, c.target);
         }
+    }
+}
+
+TEST(Launch, OptionValuesAndUsage) {
+    const char* args[] = {"-display", "host:1.0", "--window", "-geometry", "300x200-5+7"};
+    Launch l = ParseLaunch(5, args);
+    ASSERT_EQ(l.mode, LaunchMode::Window);
+    EXPECT_EQ(l.display, "host:1.0");
+    EXPECT_EQ(l.geometry.width, 300u);
+    EXPECT_EQ(l.geometry.height, 200u);
+    EXPECT_TRUE(l.geometry.xFromRight);
+    EXPECT_FALSE(l.geometry.yFromBottom);
+    const char* unknown[] = {"--settings"};
+    EXPECT_TRUE(ParseLaunch(1, unknown).showUsage);
+    const char* badSwitch[] = {"/x"};
+    Launch bad = ParseLaunch(1, badSwitch);
+    EXPECT_FALSE(bad.showUsage);
+    for (const char* mode : {"/s", "/p ID", "/c", "--root", "--window-id ID", "--window"})
+        EXPECT_NE(bad.problem.find(mode), std::string::npos) << mode;
+}
+
+TEST(Launch, Geometry) {
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned width, height;
+        int x, y;
+        bool xFromRight, yFromBottom;
+    } cases[] = {
+        {"640x480", true, 640, 480, 0, 0, false, false},
+        {"=1X1+0+0", true, 1, 1, 0, 0, false, false},
+        {"32767x2+3-4", true, 32767, 2, 3, 4, false, true},
+        {"-0+9", true, 1024, 768, 0, 9, true, false},
+        {"32768x10", false},
+        {"0x10", false},
+        {"10x", false},
+        {"x10", false},
+        {"10x10+5", false},
+        {"10x10+5+", false},
+        {"10x10 ", false},
+        {"+99999+0", false},
+        {"", false},
+        {"=", false},
+    };
+    for (const Case& c : cases) {
+        Geometry g;
+        EXPECT_EQ(ParseGeometry(c.text, g), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(g.width, Geometry::kDefaultWidth) << c.text;  // left as it was
+            continue;
+        }
+        EXPECT_EQ(g.width, c.width) << c.text;
+        EXPECT_EQ(g.height, c.height) << c.text;
+        EXPECT_EQ(g.x, c.x) << c.text;
+        EXPECT_EQ(g.y, c.y) << c.text;
+        EXPECT_EQ(g.xFromRight, c.xFromRight) << c.text;
+        EXPECT_EQ(g.yFromBottom, c.yFromBottom) << c.text;
     }
 }
 
