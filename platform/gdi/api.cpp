@@ -168,6 +168,9 @@ HGDIOBJ WINAPI GetStockObject(int i) {
     return StockObject(i);
 }
 
+// As the platform's FillRect does, the handle is selected for the fill and the previous object
+// put back; a pen in place of the brush thus fills with the brush selected before, white in a
+// fresh device context.
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     if (!hdc || !lprc || !hbr)
         return 0;
@@ -180,7 +183,8 @@ int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
             .Int(lprc->bottom)
             .Emit();
     }
-    dc->FillRect(*lprc, reinterpret_cast<GdiObject*>(hbr)->colour);
+    auto* obj = reinterpret_cast<GdiObject*>(hbr);
+    dc->FillRect(*lprc, obj->kind == GdiObject::Kind::Brush ? obj->colour : dc->Brush()->colour);
     return 1;
 }
 

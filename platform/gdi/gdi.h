@@ -93,6 +93,7 @@ class DeviceContext {
     Framebuffer& Fb() { return fb_; }
     POINT Position() const { return pos_; }
     GdiObject* Pen() const { return pen_; }
+    GdiObject* Brush() const { return brush_; }
     void SetHook(DrawHook* hook) { hook_ = hook; }
 
     // The hook's turn is handled out of line, so that the common path calls nothing.

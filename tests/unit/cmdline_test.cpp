@@ -27,6 +27,8 @@ TEST(CommandLine, SwitchTable) {
         {"/c", SaverMode::Configure, false, 0},
         {"/C:5678", SaverMode::Configure, true, 5678},
         {"/c:junk", SaverMode::Configure, false, 0},
+        {"/c1234", SaverMode::Configure, false, 0},
+        {"/c 1234", SaverMode::Configure, false, 0},
         {"/p", SaverMode::Invalid, false, 0},
         {"/p -5", SaverMode::Invalid, false, 0},
         {"/p 4294967296", SaverMode::Invalid, false, 0},

@@ -250,6 +250,27 @@ TEST(GdiFillRect, ExcludesRightAndBottomClipsAndKeepsPosition) {
     ReleaseDC(w.Handle(), hdc);
 }
 
+// Handed a pen, FillRect fills with the brush the DC has selected, white in a fresh one, and
+// the selected pen stays.
+TEST(GdiFillRect, PenInPlaceOfBrushFillsWithTheSelectedBrush) {
+    Window w(4, 3);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0x123456);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    RECT rc = {0, 0, 2, 2};
+    FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_PEN));
+    MoveToEx(hdc, 0, 2, NULL);
+    LineTo(hdc, 4, 2);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            COLORREF expected = y == 2 ? 0x123456u : x < 2 && y < 2 ? 0xFFFFFFu : 0u;
+            EXPECT_EQ(GetPixel(hdc, x, y), expected) << x << "," << y;
+        }
+    }
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
 TEST(GdiPixel, OffAreaAndColourValues) {
     Window w(3, 2);
     HDC hdc = GetDC(w.Handle());

@@ -87,6 +87,7 @@ TEST(MoireRings, CoversThePreviousPicture) {
 }
 
 // Past 32768 pixels the square sum wraps as a 32-bit integer and is read as a signed value.
+// An even client width leaves an odd extent, whose last column is drawn on its own.
 TEST(MoireRings, SurfacesBeyond32768) {
     struct Case {
         int width, height;
@@ -96,7 +97,7 @@ TEST(MoireRings, SurfacesBeyond32768) {
     } cases[] = {
         {49999, 1, 1.0f, 49999, 0, 0x00616161}, {49999, 1, 1.0f, 46341, 1, 0x001A1A1A},
         {49999, 1, 3.0f, 49999, 1, 0x00CCCCCC}, {49999, 1, -1.0f, 49999, 0, 0x009F9F9F},
-        {1, 49999, 1.0f, 1, 49999, 0x00626262},
+        {1, 49999, 1.0f, 1, 49999, 0x00626262}, {50000, 1, 7.0f, 50000, 0, 0x00252525},
     };
     for (const auto& c : cases) {
         auto pixels = SetPixels(TraceMoire(c.width, c.height, c.divisor));

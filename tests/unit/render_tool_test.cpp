@@ -3,8 +3,12 @@
 
 #include <set>
 
+#include "options.h"
 #include "tool.h"
 
+using lumissa::render::Options;
+using lumissa::render::ParseOptions;
+using lumissa::render::UsageError;
 using lumissa::test::ReadFile;
 using lumissa::test::RunTool;
 using lumissa::test::TempDir;
@@ -13,6 +17,18 @@ namespace {
 
 int CountLines(const std::string& s) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// As many trace lines of the call that `expected` starts with as `expected` has, from the first.
+std::vector<std::string> FirstCalls(const std::string& trace,
+                                    const std::vector<std::string>& expected) {
+    std::string call = expected.at(0).substr(0, expected[0].find(' ') + 1);
+    std::vector<std::string> first;
+    for (const auto& l : lumissa::test::Lines(trace)) {
+        if (first.size() < expected.size() && l.compare(0, call.size(), call) == 0)
+            first.push_back(l);
+    }
+    return first;
 }
 
 }  // namespace
@@ -55,6 +71,28 @@ TEST(RenderTool, BadInputLeavesNothing) {
     }
 }
 
+// The size limits are inclusive: 65536 per side, 2^28 pixels in all.
+TEST(RenderTool, SizeLimits) {
+    const struct {
+        const char* size;
+        bool accepted;
+    } cases[] = {
+        {"65536x4096", true},
+        {"16384x16384", true},
+        {"65536x4097", false},
+        {"16385x16384", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--figure", "julia", "--size", c.size};
+        if (!c.accepted) {
+            EXPECT_THROW(ParseOptions(args), UsageError) << c.size;
+            continue;
+        }
+        Options o = ParseOptions(args);
+        EXPECT_EQ(std::to_string(o.width) + "x" + std::to_string(o.height), c.size);
+    }
+}
+
 TEST(RenderTool, UnwritableOutputFailsCleanly) {
     TempDir dir;
     for (const char* option : {"--output", "--trace"}) {
@@ -89,20 +127,42 @@ TEST(RenderTool, TraceToStandardOutput) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "LineTo"), 1);
 }
 
+// Every form is accepted, a side of 65536 too, and a figure's value reaches the drawing: the
+// trace's first calls of one kind show it. Hopalong on 17 x 17 starts at (8 - sqrt 3, 8 + 30),
+// then (8 - 30 + sqrt 15, 8 + 30 - sqrt 3); moiré's pixel (2, 0) is 4 / -2.5 truncated, -1, and
+// the -0 divisor draws the picture of 1.
 TEST(RenderTool, OptionForms) {
     TempDir dir;
-    const std::vector<std::vector<std::string>> cases = {
-        {"--figure=hopalong", "--params", "-30,7,3.5", "--size=16x16"},
-        {"--figure", "moire", "--divisor", "-0", "--size", "16x16"},
-        {"--figure", "koch", "--colour", "16711935", "--size", "16x16"},
-        {"--figure", "thue-morse", "--size", "16x16"},
-        {"--help"},
-        {"--version"},
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> firstCalls;
+    } cases[] = {
+        {{"--figure=hopalong", "--params", "-30,7,3.5", "--size=16x16"},
+         {"GetPixel 6 38", "GetPixel -18 36"}},
+        {{"--figure", "moire", "--divisor", "-0", "--size", "16x16"},
+         {"SetPixel 0 0 0x00000000", "SetPixel 1 0 0x00010101", "SetPixel 2 0 0x00040404"}},
+        {{"--figure", "moire", "--divisor=-2.5", "--size", "16x16"},
+         {"SetPixel 0 0 0x00000000", "SetPixel 1 0 0x00000000", "SetPixel 2 0 0x00FFFFFF"}},
+        {{"--figure", "koch", "--colour", "16711935", "--size", "16x16"}, {"CreatePen 0x00FF00FF"}},
+        {{"--figure", "koch", "--size", "65536x0"}, {}},
+        {{"--figure", "koch", "--size", "0x65536"}, {}},
+        {{"--figure", "thue-morse", "--size", "16x16"}, {}},
+        {{"--help"}, {}},
+        {{"--version"}, {}},
     };
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!c.firstCalls.empty())
+            args.insert(args.end(), {"--trace", "-"});
+        std::string what;
+        for (const auto& a : c.args)
+            what += a + " ";
         auto result = RunTool(args);
-        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
-        EXPECT_TRUE(result.err.empty()) << args[0];
+        EXPECT_EQ(result.exitCode, 0) << what << ": " << result.err;
+        EXPECT_TRUE(result.err.empty()) << what;
+        if (!c.firstCalls.empty()) {
+            EXPECT_EQ(FirstCalls(result.out, c.firstCalls), c.firstCalls) << what;
+        }
     }
     auto out = (dir / "k.png").string();
     ASSERT_EQ(RunTool({"--figure", "koch", "--size", "33x17", "--output", out}).exitCode, 0);

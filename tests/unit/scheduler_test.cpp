@@ -112,7 +112,8 @@ TEST(Scheduler, SceneOutOfRangeRunsNothing) {
 }
 
 // The clear covers the rectangle taken at creation, even after a resize, and keeps the
-// current position.
+// current position. It paints with the black brush: a pen in its place fills with the DC's
+// white brush, as the platform's FillRect does.
 TEST(Scheduler, ClearUsesTheCreationRectangle) {
     HeadlessSaver saver(20, 10);
     HWND hwnd = saver.Window().Handle();
