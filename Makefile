@@ -1,6 +1,8 @@
-# Lumissa: `make run` shows the saver (or, with no display, renders one show cycle to PNG
-# files); `make test` installs what is missing, builds and runs every test.
+# Lumissa: `make run` installs what the saver needs, builds only the saver and lumissa-render
+# and shows the saver (or, with no display, renders one show cycle to PNG files); `make test`
+# installs what is missing, builds and runs every test.
 BUILD := build/default
+RUN_BUILD := build/run
 SANITIZE_BUILD := build/sanitize
 JOBS ?= $(shell nproc)
 FRAMES := out/show-frames
@@ -19,8 +21,13 @@ build:
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-run: deps build
-	./scripts/run-saver.sh $(BUILD) $(FRAMES)
+# A release build of only the saver and lumissa-render (the run preset: no tests and no
+# benchmarks, so none of the test packages), then the saver full screen; with no display, or
+# one the saver cannot open, one show cycle rendered to PNG files in $(FRAMES).
+run: deps
+	cmake --preset run >/dev/null
+	cmake --build --preset run -j $(JOBS)
+	./scripts/run-saver.sh $(RUN_BUILD) $(FRAMES)
 
 test: deps-test
 	$(MAKE) test-unit test-sanitize test-windows-core test-windows test-package test-fuzz test-soak

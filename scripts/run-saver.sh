@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# Runs the saver full screen on the display, or with no display renders one show cycle to
-# PNG files and says where they are.
+# Runs the saver full screen on the display; with no display, or one the saver cannot open,
+# renders one show cycle to PNG files and says where they are. Usage: run-saver.sh BUILD FRAMES
 set -euo pipefail
 build=$1
 frames=$2
-saver="$build/platform/host/x11/lumissa"
-if [ -n "${DISPLAY:-}" ] && [ -x "$saver" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/null 2>&1; then
-  exec "$saver" /s
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec 3>&1
+  # The saver is what tells whether the display can be reached: it says so in one line and
+  # exits 255. Its standard error stays on the terminal and is kept to be read afterwards.
+  errors=$(mktemp)
+  trap 'rm -f "$errors"' EXIT
+  echo "Any key, a click or moving the mouse stops the saver."
+  set +e
+  "$build/platform/host/x11/lumissa" /s 2>&1 >&3 3>&- | tee "$errors" >&2
+  status=${PIPESTATUS[0]}
+  set -e
+  unreachable='^lumissa: (no X display|cannot open the X display)'
+  if [ "$status" != 255 ] || ! grep -qE "$unreachable" "$errors"; then
+    exit "$status"
+  fi
 fi
+
 rm -rf "$frames"
 "$build/tools/render/lumissa-render" --show --frames "$frames" --timeline "$frames/timeline.txt"
-echo "No display: rendered one show cycle, $(ls "$frames"/*.png | wc -l) pictures, to $frames/"
+pictures=("$frames"/*.png)
+echo "No display: rendered one show cycle, ${#pictures[@]} pictures, to $frames/"

@@ -64,18 +64,31 @@ run_ok() {
   return 1
 }
 
-# make run with no display renders one show cycle; with one it runs the saver full screen,
-# which a key closes.
+# make run, as on a machine without the test packages: with no display it renders one show
+# cycle, and builds neither tests nor the default preset; with a display the saver cannot
+# open it renders the cycle too; with a display it says how to stop the saver and runs it full
+# screen, which a key closes.
 check_make_run() {
-  if run_ok 1800 "env -u DISPLAY make run"; then
+  local bare=tests/e2e/readme/without-test-packages.sh
+  local rendered="No display: rendered one show cycle, 78 pictures, to out/show-frames/"
+  if run_ok 1800 "$bare env -u DISPLAY make run"; then
     local frames
     frames=$(find "$tree/out/show-frames" -name '*.png' | wc -l)
-    grep -qx "No display: rendered one show cycle, 78 pictures, to out/show-frames/" "$work/last.log" &&
-      [ "$frames" = 78 ] && pass "make run without a display: 78 pictures in out/show-frames" ||
+    grep -qx "$rendered" "$work/last.log" && [ "$frames" = 78 ] &&
+      pass "make run without a display or the test packages: 78 pictures in out/show-frames" ||
       fail "make run without a display: $frames pictures; it said: $(tail -n1 "$work/last.log")"
+    [ ! -e "$tree/build/default" ] && pass "make run leaves the default preset alone" ||
+      fail "make run built the default preset"
+  fi
+  if run_ok 600 "DISPLAY=:4711 $bare make run"; then
+    grep -q "^lumissa: cannot open the X display ':4711'" "$work/last.log" &&
+      grep -qx "$rendered" "$work/last.log" &&
+      pass "make run with a display the saver cannot open: the cycle is rendered" ||
+      fail "make run with a display it cannot open said: $(tail -n2 "$work/last.log")"
   fi
   start_xvfb 800x600
-  (cd "$tree" && DISPLAY=$display exec timeout --kill-after=10 600 make run) </dev/null >"$work/run.log" 2>&1 &
+  (cd "$tree" && DISPLAY=$display exec timeout --kill-after=10 600 "$bare" make run) </dev/null \
+    >"$work/run.log" 2>&1 &
   local pid=$!
   track "$pid"
   if wait_for 300 screen_drawn; then
@@ -84,11 +97,38 @@ check_make_run() {
     fail "make run with a display showed no picture within 300 s:"
     tail -n 20 "$work/run.log" | sed 's/^/    /' >&2
   fi
+  grep -qx "Any key, a click or moving the mouse stops the saver." "$work/run.log" &&
+    pass "make run says how to stop the saver" || fail "make run does not say how to stop the saver"
   DISPLAY=$display timeout 10 xdotool key space
   if wait_exit 15 "$pid"; then
     [ "$exit_code" = 0 ] && pass "a key ends make run, status 0" || fail "make run ended with status $exit_code"
   else
     fail "make run went on for 15 s after a key"
+  fi
+  stop_started
+}
+
+# The installed saver's window mode: a window "Lumissa" shows the show until q ends it.
+check_window_mode() {
+  [ "$(command -v lumissa)" = /usr/bin/lumissa ] ||
+    fail "lumissa is not the installed one here: '$(command -v lumissa)'"
+  start_xvfb 800x600
+  (cd "$tree" && DISPLAY=$display exec timeout --kill-after=10 120 bash -c "$1") </dev/null \
+    >"$work/window.log" 2>&1 &
+  local pid=$!
+  track "$pid"
+  if wait_for 60 screen_drawn; then
+    pass "$1: the show in a window"
+  else
+    fail "$1 showed no picture within 60 s:"
+    tail -n 20 "$work/window.log" | sed 's/^/    /' >&2
+  fi
+  # xdotool may complain of the window that q has just destroyed.
+  DISPLAY=$display timeout 10 xdotool search --name '^Lumissa$' windowfocus --sync key q 2>/dev/null
+  if wait_exit 15 "$pid"; then
+    [ "$exit_code" = 0 ] && pass "q ends $1, status 0" || fail "$1 ended with status $exit_code"
+  else
+    fail "$1 went on for 15 s after q"
   fi
   stop_started
 }
@@ -188,8 +228,9 @@ for cmd in "${commands[@]}"; do
     "make test") check_make_test ;;
     "make package") check_make_package ;;
     "sudo apt-get install ./build/pkg/lumissa_"*".deb") check_install "$cmd" ;;
-    # Removal comes last, once the commands that use the installed programs have run.
-    "sudo apt-get remove lumissa") deferred+=("$cmd") ;;
+    # The window mode runs the installed saver; removal comes last, once the commands that
+    # use the installed programs have run.
+    "lumissa --window" | "sudo apt-get remove lumissa") deferred+=("$cmd") ;;
     "cmake --preset windows") run_ok 600 "$cmd" ;;
     "cmake --build --preset windows") check_windows_build "$cmd" ;;
     "make figures") check_figures ;;
@@ -198,7 +239,10 @@ for cmd in "${commands[@]}"; do
   esac
 done
 for cmd in "${deferred[@]}"; do
-  check_remove "$cmd"
+  case "$cmd" in
+    "lumissa --window") check_window_mode "$cmd" ;;
+    *) check_remove "$cmd" ;;
+  esac
 done
 
 summary readme
