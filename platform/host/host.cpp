@@ -2,7 +2,6 @@
 
 #include <scrnsave.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace lumissa::host {
@@ -10,18 +9,6 @@ namespace lumissa::host {
 namespace {
 
 Host* currentHost = nullptr;
-
-bool IsCloseInput(UINT message) {
-    switch (message) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-        case WM_POWERBROADCAST: return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 
@@ -42,7 +29,7 @@ SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
     window_ = std::make_unique<SaverWindow>(width, height, preview);
     quitPosted_ = false;
     destroying_ = false;
-    havePointer_ = false;
+    closeRule_ = CloseRule();
     Send(WM_CREATE, 0, 0);
     return window_.get();
 }
@@ -99,19 +86,6 @@ bool Host::TakeArmingFailure() {
     return true;
 }
 
-// Horizontal plus vertical distance of more than 4 pixels from where the pointer first was.
-bool Host::MovedFar(LPARAM lParam) {
-    int x = static_cast<int16_t>(lParam & 0xFFFF);
-    int y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-    if (!havePointer_) {
-        havePointer_ = true;
-        pointerX_ = x;
-        pointerY_ = y;
-        return false;
-    }
-    return std::abs(x - pointerX_) + std::abs(y - pointerY_) > 4;
-}
-
 LRESULT Host::DefaultProc(HWND /*hwnd*/, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY: PostQuit(0); return 0;
@@ -120,9 +94,10 @@ LRESULT Host::DefaultProc(HWND /*hwnd*/, UINT message, WPARAM wParam, LPARAM lPa
     }
     if (!window_ || window_->IsPreview() || destroying_)
         return 0;
-    bool close = IsCloseInput(message) || (message == WM_MOUSEMOVE && MovedFar(lParam)) ||
-                 ((message == WM_ACTIVATE || message == WM_ACTIVATEAPP) && LOWORD(wParam) == 0);
-    if (close)
+    // The pointer's position comes as signed 16-bit screen coordinates.
+    int x = static_cast<int16_t>(lParam & 0xFFFF);
+    int y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+    if (closeRule_.Closes(message, wParam, x, y))
         DestroySaverWindow();
     return 0;
 }

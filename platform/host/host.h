@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "../gdi/gdi.h"
+#include "closing.h"
 
 namespace lumissa::host {
 
@@ -93,8 +94,6 @@ class Host {
     LRESULT DefaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   private:
-    bool MovedFar(LPARAM lParam);
-
     Clock& clock_;
     std::unique_ptr<SaverWindow> window_;
     HostObserver* observer_ = nullptr;
@@ -102,9 +101,7 @@ class Host {
     bool destroying_ = false;
     int exitCode_ = 0;
     int failArmings_ = 0;
-    bool havePointer_ = false;
-    int pointerX_ = 0;
-    int pointerY_ = 0;
+    CloseRule closeRule_;
 };
 
 // Pointer position as WM_MOUSEMOVE carries it in lParam.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "host/closing.h"
 #include "host/headless/headless.h"
 
 using lumissa::host::HeadlessSaver;
@@ -46,6 +47,62 @@ TEST(HostClosing, InputAndActivation) {
             saver.GetHost().Send(m.message, m.wParam, m.lParam);
         EXPECT_EQ(saver.GetHost().QuitPosted(), c.closes) << c.what;
     }
+}
+
+// The rule itself, as every back end applies it: message by message, with the pointer's
+// screen position for motion.
+TEST(CloseRule, MessagesAndDistances) {
+    struct Step {
+        UINT message;
+        WPARAM wParam;
+        int x, y;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;  // only the last may close
+        bool closes;
+    } cases[] = {
+        {"key", {{WM_KEYDOWN, 'Q', 0, 0}}, true},
+        {"system key", {{WM_SYSKEYDOWN, 'X', 0, 0}}, true},
+        {"left button", {{WM_LBUTTONDOWN, 0, 0, 0}}, true},
+        {"right button", {{WM_RBUTTONDOWN, 0, 0, 0}}, true},
+        {"middle button", {{WM_MBUTTONDOWN, 0, 0, 0}}, true},
+        {"side button", {{WM_XBUTTONDOWN, 0, 0, 0}}, true},
+        {"power event", {{WM_POWERBROADCAST, 0, 0, 0}}, true},
+        {"deactivated", {{WM_ACTIVATE, WA_INACTIVE, 0, 0}}, true},
+        {"activated", {{WM_ACTIVATE, 1, 0, 0}}, false},
+        {"application deactivated", {{WM_ACTIVATEAPP, FALSE, 0, 0}}, true},
+        {"application activated", {{WM_ACTIVATEAPP, TRUE, 0, 0}}, false},
+        {"key released", {{WM_KEYUP, 'Q', 0, 0}}, false},
+        {"button released", {{WM_LBUTTONUP, 0, 0, 0}}, false},
+        {"first position only", {{WM_MOUSEMOVE, 0, 900, 700}}, false},
+        {"4 pixels", {{WM_MOUSEMOVE, 0, 10, 10}, {WM_MOUSEMOVE, 0, 12, 8}}, false},
+        {"5 pixels", {{WM_MOUSEMOVE, 0, 10, 10}, {WM_MOUSEMOVE, 0, 7, 12}}, true},
+        {"5 pixels up", {{WM_MOUSEMOVE, 0, 10, 10}, {WM_MOUSEMOVE, 0, 10, 5}}, true},
+        {"back within 4",
+         {{WM_MOUSEMOVE, 0, 10, 10}, {WM_MOUSEMOVE, 0, 14, 10}, {WM_MOUSEMOVE, 0, 6, 10}},
+         false},
+        {"negative positions", {{WM_MOUSEMOVE, 0, -3, -2}, {WM_MOUSEMOVE, 0, 0, -1}}, false},
+    };
+    for (const auto& c : cases) {
+        lumissa::host::CloseRule rule;
+        bool closed = false;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            closed = rule.Closes(s.message, s.wParam, s.x, s.y);
+            if (i + 1 < c.steps.size())
+                ASSERT_FALSE(closed) << c.what << ", step " << i;
+        }
+        EXPECT_EQ(closed, c.closes) << c.what;
+    }
+}
+
+// A start given before the first motion is where distances count from.
+TEST(CloseRule, GivenStart) {
+    lumissa::host::CloseRule rule;
+    rule.StartPointerAt(100, 100);
+    EXPECT_FALSE(rule.Closes(WM_MOUSEMOVE, 0, 103, 101));
+    EXPECT_TRUE(rule.Closes(WM_MOUSEMOVE, 0, 105, 100));
 }
 
 // A new client size starts the show again in a window made anew: its first picture is the one

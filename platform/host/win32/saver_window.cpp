@@ -5,8 +5,7 @@
 #include <imm.h>
 #include <scrnsave.h>
 
-#include <cstdlib>
-
+#include "../closing.h"
 #include "../cmdline.h"
 #include "win32_host.h"
 
@@ -14,11 +13,10 @@ namespace lumissa::win32 {
 
 namespace {
 
-// One saver window per process: whether it is closing and where the pointer started.
+// One saver window per process: whether it is closing, and the rule that decides it.
 struct CloseState {
     bool closing = false;
-    bool havePointer = false;
-    POINT pointer{};
+    host::CloseRule rule;
 };
 CloseState closeState;
 
@@ -77,33 +75,12 @@ RECT ScreenClipBox() {
     return rc;
 }
 
-// Horizontal plus vertical distance of more than 4 pixels from where the pointer started.
-bool MovedFar(HWND hwnd, LPARAM lParam) {
-    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ClientToScreen(hwnd, &pt);
-    if (!closeState.havePointer) {
-        closeState.havePointer = true;
-        closeState.pointer = pt;
-        return false;
-    }
-    return std::abs(pt.x - closeState.pointer.x) + std::abs(pt.y - closeState.pointer.y) > 4;
-}
-
-// Input and system events that end a full-screen saver.
+// The closing rule on the message; the pointer's position is taken on the screen.
 bool IsCloseRequest(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-        case WM_XBUTTONDOWN:
-        case WM_POWERBROADCAST: return true;
-        case WM_MOUSEMOVE: return MovedFar(hwnd, lParam);
-        case WM_ACTIVATE: return LOWORD(wParam) == WA_INACTIVE;
-        case WM_ACTIVATEAPP: return wParam == FALSE;
-        default: return false;
-    }
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (message == WM_MOUSEMOVE)
+        ClientToScreen(hwnd, &pt);
+    return closeState.rule.Closes(message, wParam, pt.x, pt.y);
 }
 
 // A full-screen saver starts closing at the first request: the window is destroyed once the
@@ -129,7 +106,9 @@ int RunFullScreen(HINSTANCE instance) {
         return host::kExitInvalid;
     }
     RECT rc = ScreenClipBox();
-    closeState.havePointer = GetCursorPos(&closeState.pointer) != FALSE;
+    POINT pointer{};
+    if (GetCursorPos(&pointer))
+        closeState.rule.StartPointerAt(pointer.x, pointer.y);
     // Keys go to the saver, which they close, not to an input method.
     ImmDisableIME(0);
     ShowCursor(FALSE);
