@@ -16,8 +16,8 @@
 namespace {
 
 using GdiWindow = lumissa::gdi::Window;
-using lumissa::host::x11::Presenter;
-using lumissa::host::x11::Surface;
+using lumissa::x11::Presenter;
+using lumissa::x11::Surface;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;

@@ -53,9 +53,10 @@ extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND
         std::fputs("lumissa: no such dialog resource\n", stderr);
         return -1;
     }
-    std::unique_ptr<X11Connection> x11 = X11Connection::Open();
+    std::string problem;
+    std::unique_ptr<X11Connection> x11 = X11Connection::Open(problem);
     if (!x11) {
-        std::fputs("lumissa: cannot open the X display to show the dialog\n", stderr);
+        std::fprintf(stderr, "lumissa: %s\n", problem.c_str());
         return -1;
     }
     DialogFonts fonts = OpenDialogFonts(*dlg);

@@ -83,7 +83,7 @@ class Dialog {
 
     // Draws the client area when it changed; answers whether it drew.
     bool Paint();
-    const gdi::Framebuffer& Fb() { return window_.Fb(); }
+    gdi::Framebuffer& Fb() { return window_.Fb(); }
     // The whole box as the system draws it: modal frame, caption bar and client area.
     void PaintWindow(gdi::Framebuffer& out);
 

@@ -9,69 +9,28 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "dialog/x11_icon.h"
+#include "connection.h"
+#include "pixel_format.h"
+#include "presenter.h"
+#include "window_icon.h"
 
 namespace lumissa::dialog {
 
 namespace {
 
-// Protocol errors (a stale owner window, say) must not end the program: the request that
-// caused one is simply without effect.
-int g_lastError = 0;
-int RecordError(Display*, XErrorEvent* e) {
-    g_lastError = e->error_code;
-    return 0;
-}
-int ConnectionLost(Display*) {
-    std::fputs("lumissa: lost the connection to the X display\n", stderr);
-    std::_Exit(255);
-}
-
 Atom Intern(Display* d, const char* name) {
     return XInternAtom(d, name, False);
 }
 
-// Pixel values of a true-colour visual, from 0x00BBGGRR colours.
-class PixelFormat {
-  public:
-    explicit PixelFormat(const Visual* v) {
-        for (auto [mask, shift, bits] :
-             {std::tuple{v->red_mask, &rs_, &rb_}, std::tuple{v->green_mask, &gs_, &gb_},
-              std::tuple{v->blue_mask, &bs_, &bb_}}) {
-            if (mask == 0)
-                throw std::runtime_error("the X display has no true-colour visual");
-            unsigned long m = mask;
-            while (!(m & 1)) {
-                m >>= 1;
-                ++*shift;
-            }
-            while (m & 1) {
-                m >>= 1;
-                ++*bits;
-            }
-        }
-    }
-    unsigned long Pixel(uint32_t c) const {
-        return Channel(c & 0xFF, rs_, rb_) | Channel((c >> 8) & 0xFF, gs_, gb_) |
-               Channel((c >> 16) & 0xFF, bs_, bb_);
-    }
-
-  private:
-    static unsigned long Channel(unsigned long v, int shift, int bits) {
-        return (bits >= 8 ? v << (bits - 8) : v >> (8 - bits)) << shift;
-    }
-    int rs_ = 0, gs_ = 0, bs_ = 0, rb_ = 0, gb_ = 0, bb_ = 0;
-};
-
 }  // namespace
 
-std::unique_ptr<X11Connection> X11Connection::Open() {
-    Display* d = XOpenDisplay(nullptr);
+// The connection and its error handling are the host's: an X error on a request is kept (or
+// caught by an ErrorTrap), a lost connection ends the process with one line.
+std::unique_ptr<X11Connection> X11Connection::Open(std::string& problem) {
+    Display* d = x11::OpenDisplay(problem);
     if (!d)
         return nullptr;
     return std::unique_ptr<X11Connection>(new X11Connection(d));
@@ -136,7 +95,7 @@ void SetWindowHints(Display* d, Window w, int width, int height, Window owner, c
     long pid = static_cast<long>(getpid());
     XChangeProperty(d, w, Intern(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
-    SetProgramIcon(d, w);
+    x11::SetProgramIcon(d, w);
     if (owner) {
         XSetTransientForHint(d, w, owner);
         Atom modal = Intern(d, "_NET_WM_STATE_MODAL");
@@ -150,11 +109,10 @@ void SetWindowHints(Display* d, Window w, int width, int height, Window owner, c
 Window PlaceBox(Display* d, Window root, uintptr_t owner, int& x, int& y) {
     if (owner == 0 || owner > 0x1FFFFFFF)
         return 0;
-    g_lastError = 0;
+    x11::ErrorTrap trap(d);  // a stale owner is no owner
     XWindowAttributes attrs;
     Status ok = XGetWindowAttributes(d, static_cast<Window>(owner), &attrs);
-    XSync(d, False);
-    if (!ok || g_lastError)
+    if (!ok || trap.Failed())
         return 0;
     Window child;
     int rx = 0, ry = 0;
@@ -167,42 +125,6 @@ Window PlaceBox(Display* d, Window root, uintptr_t owner, int& x, int& y) {
 }  // namespace
 
 namespace {
-
-// The client area on screen: the dialog's framebuffer copied into an image and put.
-class Presenter {
-  public:
-    Presenter(Display* d, Window w, int width, int height)
-        : d_(d), w_(w), format_(DefaultVisual(d, DefaultScreen(d))) {
-        int screen = DefaultScreen(d);
-        char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
-        image_ = XCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, 0,
-                              data, width, height, 32, 0);
-        if (!image_) {
-            std::free(data);
-            throw std::runtime_error("cannot create an X image");
-        }
-        gc_ = XCreateGC(d, w, 0, nullptr);
-    }
-    ~Presenter() {
-        XFreeGC(d_, gc_);
-        XDestroyImage(image_);
-    }
-    void Show(const gdi::Framebuffer& fb) {
-        for (int y = 0; y < fb.Height(); ++y) {
-            for (int x = 0; x < fb.Width(); ++x)
-                XPutPixel(image_, x, y, format_.Pixel(fb.At(x, y)));
-        }
-        XPutImage(d_, w_, gc_, image_, 0, 0, 0, 0, fb.Width(), fb.Height());
-        XFlush(d_);
-    }
-
-  private:
-    Display* d_;
-    Window w_;
-    PixelFormat format_;
-    XImage* image_ = nullptr;
-    GC gc_;
-};
 
 UINT VirtualKey(KeySym sym) {
     switch (sym) {
@@ -262,16 +184,21 @@ bool Dispatch(Display* d, Window w, const XEvent& ev, Dialog& dialog, const Atom
 
 INT_PTR X11Connection::Run(Dialog& dialog, const DialogTemplate& dlg, uintptr_t owner) {
     Display* d = display_;
-    auto oldError = XSetErrorHandler(RecordError);
-    auto oldIoError = XSetIOErrorHandler(ConnectionLost);
     int screen = DefaultScreen(d);
     Window root = RootWindow(d, screen);
+    x11::Surface surface = {0, DefaultVisual(d, screen), DefaultDepth(d, screen)};
+    x11::PixelFormat format;
+    if (!format.Init(surface.visual->red_mask, surface.visual->green_mask,
+                     surface.visual->blue_mask, surface.depth)) {
+        std::fputs("lumissa: the X display has no true-colour visual\n", stderr);
+        return -1;
+    }
     int width = dialog.ClientWidth(), height = dialog.ClientHeight();
     int x = DialogUnitsToPixels(dlg.x, dialog.BaseUnitX(), 4);
     int y = DialogUnitsToPixels(dlg.y, dialog.BaseUnitY(), 8);
     Window ownerWindow = PlaceBox(d, root, owner, x, y);
     XSetWindowAttributes attrs = {};
-    attrs.background_pixel = PixelFormat(DefaultVisual(d, screen)).Pixel(kFaceColour);
+    attrs.background_pixel = format.Pixel(kFaceColour);
     attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                        ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
                        FocusChangeMask;
@@ -283,21 +210,22 @@ INT_PTR X11Connection::Run(Dialog& dialog, const DialogTemplate& dlg, uintptr_t 
     SetWindowHints(d, w, width, height, ownerWindow, atoms);
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(d, True, &detectable);
+    surface.window = w;
     {
-        Presenter presenter(d, w, width, height);
+        x11::Presenter presenter(d, surface, dialog.Fb());
         XMapRaised(d, w);
         while (!dialog.Ended()) {
             XEvent ev;
             XNextEvent(d, &ev);
             bool expose = Dispatch(d, w, ev, dialog, atoms);
-            if ((dialog.Paint() || expose) && !dialog.Ended())
-                presenter.Show(dialog.Fb());
+            if ((dialog.Paint() || expose) && !dialog.Ended()) {
+                presenter.Present(0, dialog.Fb().Height());
+                XFlush(d);
+            }
         }
     }
     XDestroyWindow(d, w);
     XSync(d, False);
-    XSetErrorHandler(oldError);
-    XSetIOErrorHandler(oldIoError);
     return dialog.Result();
 }
 

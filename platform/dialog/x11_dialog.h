@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dialog/manager.h"
 
@@ -13,8 +14,8 @@ namespace lumissa::dialog {
 
 class X11Connection {
   public:
-    // Connects to $DISPLAY; null when there is no display to connect to.
-    static std::unique_ptr<X11Connection> Open();
+    // Connects to $DISPLAY; null, with the reason, when there is no display to connect to.
+    static std::unique_ptr<X11Connection> Open(std::string& problem);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

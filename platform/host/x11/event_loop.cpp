@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "close_signals.h"
-#include "connection.h"
 
 namespace lumissa::host::x11 {
 

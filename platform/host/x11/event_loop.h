@@ -10,7 +10,7 @@
 
 #include "../host.h"
 #include "input.h"
-#include "presenter.h"
+#include "xlib.h"
 #include "target.h"
 
 namespace lumissa::host::x11 {

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "close_signals.h"
-#include "connection.h"
 #include "event_loop.h"
 #include "target.h"
 

@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "connection.h"
-#include "dialog/x11_icon.h"
-
 namespace lumissa::host::x11 {
 
 namespace {
@@ -227,7 +224,7 @@ Target CreateTopLevel(Display* display, const Geometry& geometry) {
     long pid = static_cast<long>(getpid());
     XChangeProperty(display, t.surface.window, XInternAtom(display, "_NET_WM_PID", False),
                     XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
-    dialog::SetProgramIcon(display, t.surface.window);
+    SetProgramIcon(display, t.surface.window);
     return t;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "launch.h"
-#include "presenter.h"
+#include "xlib.h"
 
 namespace lumissa::host::x11 {
 

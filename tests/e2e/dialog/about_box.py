@@ -50,11 +50,11 @@ def poll(what, probe, timeout=WAIT):
 class XServer:
     """An Xvfb server on a display it chooses itself, and the processes of one case."""
 
-    def __init__(self):
+    def __init__(self, depth=24):
         self.procs = []
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"800x600x{depth}", "-nolisten",
              "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -204,25 +204,34 @@ def check_window_hints(server, wid, owner=None):
         check(int(transient.split("#")[1], 0) == int(owner), "not transient for its owner")
 
 
-def case_screenshot(server, tools, tmp):
-    """`lumissa /c` shows the box as `lumissa-render --about` draws it; Enter closes it."""
-    reference = os.path.join(tmp, "about.png")
-    run([tools.render, "--about", reference], server.env)
-    rw, rh, rgb = read_png_rgb(reference)
-    width, height = rw - 6, rh - 25  # the client area inside the frame and caption bar
-    client = b"".join(rgb[((22 + y) * rw + 3) * 3:((22 + y) * rw + 3 + width) * 3]
-                      for y in range(height))
-    proc = server.start([tools.lumissa, "/c"])
-    wid = box_window(server, proc)
-    check(geometry(server, wid) == (width, height), "the client size differs from the render")
-    check_window_hints(server, wid)
-    shot = os.path.join(tmp, "shot.rgb")
-    def same():
-        run(["import", "-window", wid, "-depth", "8", "rgb:" + shot], server.env)
-        return open(shot, "rb").read() == client
-    poll("the screen to show the box as rendered", same)
-    key(server, wid, "Return")
-    check(exit_code(proc) == 1, "Enter did not end the box with 1")
+def quantised(rgb, bits):
+    """The RGB bytes as a visual with that many bits per channel (red, green, blue) shows
+    them: the high bits of each 8-bit value."""
+    return bytes(v >> (8 - bits[i % 3]) for i, v in enumerate(rgb))
+
+
+def case_screenshot(bits=(8, 8, 8)):
+    """`lumissa /c` shows the box as `lumissa-render --about` draws it, in the colours of the
+    screen's visual; Enter closes it."""
+    def run_case(server, tools, tmp):
+        reference = os.path.join(tmp, "about.png")
+        run([tools.render, "--about", reference], server.env)
+        rw, rh, rgb = read_png_rgb(reference)
+        width, height = rw - 6, rh - 25  # the client area inside the frame and caption bar
+        client = b"".join(rgb[((22 + y) * rw + 3) * 3:((22 + y) * rw + 3 + width) * 3]
+                          for y in range(height))
+        proc = server.start([tools.lumissa, "/c"])
+        wid = box_window(server, proc)
+        check(geometry(server, wid) == (width, height), "the client size differs from the render")
+        check_window_hints(server, wid)
+        shot = os.path.join(tmp, "shot.rgb")
+        def same():
+            run(["import", "-window", wid, "-depth", "8", "rgb:" + shot], server.env)
+            return quantised(open(shot, "rb").read(), bits) == quantised(client, bits)
+        poll("the screen to show the box as rendered", same)
+        key(server, wid, "Return")
+        check(exit_code(proc) == 1, "Enter did not end the box with 1")
+    return run_case
 
 
 def case_key(name):
@@ -294,7 +303,8 @@ def case_no_font(server, tools, tmp):
 
 
 CASES = {
-    "screenshot": case_screenshot,
+    "screenshot": case_screenshot(),
+    "screenshot-depth-16": case_screenshot((5, 6, 5)),
     "enter": case_key("Return"),
     "space": case_key("space"),
     "stays-open": case_stays_open,
@@ -322,7 +332,7 @@ def main():
         return 77
     server = None
     try:
-        server = XServer()
+        server = XServer(16 if tools.case.endswith("-depth-16") else 24)
         with tempfile.TemporaryDirectory() as tmp:
             CASES[tools.case](server, tools, tmp)
     except Failure as e:

@@ -10,7 +10,7 @@
 #include "host/host.h"
 #include "input.h"
 #include "launch.h"
-#include "pixel_format.h"
+#include "xlib.h"
 
 namespace lumissa::host::x11 {
 namespace {

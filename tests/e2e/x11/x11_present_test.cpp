@@ -12,7 +12,7 @@
 #include "presenter.h"
 #include "private_xvfb.h"
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 namespace {
 
 struct ServerCase {
@@ -171,4 +171,4 @@ TEST(Connection, TrapsExpectedErrorsAndKeepsTheFirstOtherOne) {
 }
 
 }  // namespace
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11

@@ -11,7 +11,7 @@
 
 #include "gdi/gdi.h"
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 
 class PixelFormat {
   public:
@@ -45,6 +45,6 @@ class PixelFormat {
     int blueShift_ = 0;
 };
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 
 // Exit code after an X error or a lost connection.
 constexpr int kExitXFailure = 1;
@@ -39,6 +39,6 @@ class ErrorTrap {
 bool HaveUntrappedError();
 std::string DescribeUntrappedError();
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "connection.h"
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 
 namespace {
 
@@ -163,4 +163,4 @@ void Presenter::OnDrawing() {
     PresentDirty();
 }
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11

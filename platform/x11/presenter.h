@@ -16,7 +16,7 @@
 #include "gdi/gdi.h"
 #include "pixel_format.h"
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 
 // The X side of a presentation: the window and the visual its pixels are in.
 struct Surface {
@@ -70,6 +70,6 @@ class Presenter : public gdi::DrawHook {
     std::chrono::steady_clock::time_point last_;
 };
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11
 
 #endif

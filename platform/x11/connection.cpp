@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string DescribeUntrappedError() {
     return untrappedText;
 }
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11

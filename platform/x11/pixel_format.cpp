@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace lumissa::host::x11 {
+namespace lumissa::x11 {
 
 namespace {
 
@@ -114,4 +114,4 @@ void PixelFormat::ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top
     }
 }
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::x11

@@ -1,4 +1,4 @@
-#include "dialog/x11_icon.h"
+#include "window_icon.h"
 
 #include <X11/Xatom.h>
 
@@ -6,12 +6,12 @@
 
 #include "dialog/icon.h"
 
-namespace lumissa::dialog {
+namespace lumissa::x11 {
 
 // _NET_WM_ICON is width, height and the ARGB pixels, each a 32-bit CARDINAL, which Xlib takes
 // as a long whatever the size of long.
 void SetProgramIcon(Display* display, Window window) {
-    IconImage icon = LoadIconImage(kProgramIcon);
+    dialog::IconImage icon = dialog::LoadIconImage(dialog::kProgramIcon);
     if (icon.argb.empty())
         return;
     std::vector<long> data = {icon.width, icon.height};
@@ -21,4 +21,4 @@ void SetProgramIcon(Display* display, Window window) {
                     static_cast<int>(data.size()));
 }
 
-}  // namespace lumissa::dialog
+}  // namespace lumissa::x11
