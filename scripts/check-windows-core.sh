@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cxx=i686-w64-mingw32-g++
-flags=(-std=c++20 -O2 -Wall -Wextra -Werror -msse2 -mfpmath=sse -ffp-contract=off -DUNICODE -D_UNICODE -Ifractals -Isaver)
+read -ra numeric < <(cmake -P cmake/numerics.cmake i686)
+flags=(-std=c++20 -O2 -Wall -Wextra -Werror "${numeric[@]}" -DUNICODE -D_UNICODE -Ifractals -Isaver)
 n=0
 for src in saver/*.cpp fractals/*.cpp; do
   "$cxx" "${flags[@]}" -c "$src" -o "$out/$(basename "$src").o"

@@ -8,31 +8,45 @@ run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev 
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   dpkg-dev file imagemagick fonts-liberation2)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscreensaver
-  imagemagick clang libclang-rt-14-dev g++-mingw-w64-i686-win32 wine wine32:i386
+  imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386
   man-db desktop-file-utils procps)
-
-packages=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then
   sudo="sudo"
 fi
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
+updated=false
+
+# install_missing PACKAGE...: apt-get installs those that are not installed yet.
+install_missing() {
+  local p missing=()
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      $sudo dpkg --add-architecture i386
+      updated=false
+    fi
   fi
+  echo "Installing: ${missing[*]}"
+  if [ "$updated" = false ]; then
+    $sudo apt-get update -qq
+    updated=true
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+packages=("${run_packages[@]}")
+if [ "${1:-run}" = test ]; then
+  packages+=("${test_packages[@]}")
 fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_missing "${packages[@]}"
+
+# The fuzz targets link libFuzzer, whose runtime comes with clang of the same major version.
+if [ "${1:-run}" = test ]; then
+  install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+fi

@@ -59,6 +59,18 @@ std::string Table(const lumissa::dialog::ResourceScript& script, const std::stri
     return out.str();
 }
 
+// The output appears whole or not at all: a temporary file beside it, renamed into place.
+void WriteAtomically(const std::string& path, const std::string& text) {
+    std::string temp = path + ".tmp";
+    std::ofstream out(temp, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,10 +83,7 @@ int main(int argc, char** argv) {
         if (script.dialogs.empty())
             throw std::runtime_error("the script has no dialog");
         std::string text = Table(script, argc == 4 ? argv[3] : "");
-        std::string temp = std::string(argv[2]) + ".tmp";
-        std::ofstream(temp, std::ios::binary) << text;
-        if (std::rename(temp.c_str(), argv[2]) != 0)
-            throw std::runtime_error("cannot write output");
+        WriteAtomically(argv[2], text);
     } catch (const std::exception& e) {
         std::cerr << "lumissa-rcgen: " << argv[1] << ": " << e.what() << '\n';
         return 1;

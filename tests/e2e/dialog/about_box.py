@@ -316,6 +316,9 @@ CASES = {
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:  # the cases, for the build to register one test each
+        print("\n".join(CASES))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--lumissa", required=True)

@@ -729,6 +729,9 @@ CASES = {
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:  # the cases, for the build to register one test each
+        print("\n".join(CASES))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     for option in ("--saver", "--render", "--window-tool", "--xclient", "--work"):
