@@ -21,9 +21,12 @@ EventLoop::EventLoop(Display* display, Target& target, Host& host, Presenter& pr
     : display_(display), target_(target), host_(host), presenter_(presenter) {}
 
 int EventLoop::Run() {
+    host_.Saver()->Dc().SetHook(this);
     Start();
     while (!host_.QuitPosted()) {
+        NoteProgress();
         if (CloseSignalPending()) {
+            StartCloseDeadline();
             host_.DestroySaverWindow();
             break;
         }
@@ -39,6 +42,16 @@ int EventLoop::Run() {
             Wait();
     }
     return host_.ExitCode();
+}
+
+EventLoop::~EventLoop() {
+    if (host_.Saver())
+        host_.Saver()->Dc().SetHook(nullptr);
+}
+
+void EventLoop::OnDrawing() {
+    NoteProgress();
+    presenter_.OnDrawing();
 }
 
 // Shows the window; full screen, the pointer's place is where motion counts from, and the
@@ -60,11 +73,18 @@ void EventLoop::Start() {
     presenter_.PresentDirty();
 }
 
+// Handles the events queued so far. A close signal stops the drain at once, whatever the
+// backlog; a burst of new sizes is acted on once, at its last size.
 void EventLoop::DrainEvents() {
-    while (!host_.QuitPosted() && XPending(display_) > 0) {
+    while (!host_.QuitPosted() && !CloseSignalPending() && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         HandleEvent(event);
+        NoteProgress();
+    }
+    if (resizePending_ && !host_.QuitPosted() && !CloseSignalPending()) {
+        resizePending_ = false;
+        Restart(pendingWidth_, pendingHeight_);
     }
 }
 
@@ -85,8 +105,11 @@ void EventLoop::HandleEvent(XEvent& event) {
                 presenter_.PresentDirty();
             return;
         case ConfigureNotify:
-            if (target_.followsResize)
-                Restart(event.xconfigure.width, event.xconfigure.height);
+            if (target_.followsResize) {
+                resizePending_ = true;
+                pendingWidth_ = event.xconfigure.width;
+                pendingHeight_ = event.xconfigure.height;
+            }
             return;
         case DestroyNotify:
             gone_ = true;
@@ -123,7 +146,7 @@ void EventLoop::Restart(int width, int height) {
     old->Dc().SetHook(nullptr);
     SaverWindow* saver = host_.RestartSaverWindow(width, height);
     presenter_.Follow(saver->Fb());
-    saver->Dc().SetHook(&presenter_);
+    saver->Dc().SetHook(this);
     presenter_.PresentDirty();
 }
 

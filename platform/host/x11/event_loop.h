@@ -21,14 +21,20 @@ class RealClock : public Clock {
     int64_t NowMs() override;
 };
 
-class EventLoop {
+// The loop is the drawing's hook too: it shows the rows drawn so far through the presenter and
+// tells the close watchdog that the drawing moves on.
+class EventLoop : public gdi::DrawHook {
   public:
     EventLoop(Display* display, Target& target, Host& host, Presenter& presenter);
+    ~EventLoop() override;
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
 
     // Runs until the saver window is destroyed; returns the exit code.
     int Run();
     // Whether the X window was destroyed by someone else (a preview's parent going away).
     bool WindowGone() const { return gone_; }
+    void OnDrawing() override;
 
   private:
     void Start();
@@ -47,6 +53,10 @@ class EventLoop {
     std::optional<Grabber> grabber_;
     bool gone_ = false;
     bool mapped_ = false;
+    // The last size of a burst of configure events, acted on once the burst is drained.
+    bool resizePending_ = false;
+    int pendingWidth_ = 0;
+    int pendingHeight_ = 0;
 };
 
 }  // namespace lumissa::host::x11

@@ -21,15 +21,15 @@ bool MakeTarget(Display* display, const Launch& launch, Target& target, int& cod
     switch (launch.mode) {
         case LaunchMode::FullScreen: {
             // A second full-screen saver brings the first one forward and ends.
-            Window running;
-            if (FindRunningFullScreen(display, running)) {
-                XRaiseWindow(display, running);
-                XSync(display, False);
-                code = 0;
-                return false;
-            }
             target = CreateFullScreen(display);
-            return true;
+            Window running;
+            if (ClaimFullScreen(display, target.surface.window, running))
+                return true;
+            ReleaseTarget(display, target, false);
+            XRaiseWindow(display, running);
+            XSync(display, False);
+            code = 0;
+            return false;
         }
         case LaunchMode::Preview:
             if (CreatePreview(display, launch.window, target, problem))
@@ -60,11 +60,9 @@ int RunOnDisplay(Display* display, const Launch& launch) {
         Presenter presenter(display, target.surface, saver->Fb());
         std::string problem;
         if (presenter.Ready(problem)) {
-            saver->Dc().SetHook(&presenter);
             EventLoop loop(display, target, host, presenter);
             code = loop.Run();
             gone = loop.WindowGone();
-            host.Saver()->Dc().SetHook(nullptr);  // a resize made the window anew
         } else {
             host.DestroySaverWindow();
             code = Refuse(problem, kExitXFailure);

@@ -56,44 +56,21 @@ unsigned long OpaqueBlack(Visual* visual, int depth) {
                : 0;
 }
 
-bool IsOurFullScreen(Display* display, Window window) {
-    XClassHint hint = {};
-    char* name = nullptr;
-    XWindowAttributes attrs;
-    ErrorTrap trap(display);  // the window may go away while it is looked at
-    bool ours = XGetClassHint(display, window, &hint) && hint.res_class &&
-                std::strcmp(hint.res_class, kSaverClass) == 0 &&
-                XFetchName(display, window, &name) && name &&
-                std::strcmp(name, kFullScreenTitle) == 0 &&
-                XGetWindowAttributes(display, window, &attrs) && attrs.map_state == IsViewable;
-    if (hint.res_name)
-        XFree(hint.res_name);
-    if (hint.res_class)
-        XFree(hint.res_class);
-    if (name)
-        XFree(name);
-    return ours && !trap.Failed();
-}
-
 }  // namespace
 
-bool FindRunningFullScreen(Display* display, Window& found) {
-    Window root, parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        return false;
-    }
-    bool any = false;
-    for (unsigned i = 0; i < count && !any; ++i) {
-        if (IsOurFullScreen(display, children[i])) {
-            found = children[i];
-            any = true;
-        }
-    }
-    if (children)
-        XFree(children);
-    return any;
+// The claim is the ownership of a selection of this screen, taken under a server grab, so
+// that of savers started together exactly one finds it free. The server gives it up when the
+// owner's connection ends, however that ends.
+bool ClaimFullScreen(Display* display, Window window, Window& running) {
+    std::string name = "_LUMISSA_SAVER_S" + std::to_string(DefaultScreen(display));
+    Atom selection = XInternAtom(display, name.c_str(), False);
+    XGrabServer(display);
+    running = XGetSelectionOwner(display, selection);
+    if (running == None)
+        XSetSelectionOwner(display, selection, window, CurrentTime);
+    XUngrabServer(display);
+    XSync(display, False);
+    return running == None;
 }
 
 Target CreateFullScreen(Display* display) {

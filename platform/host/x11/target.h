@@ -34,8 +34,9 @@ struct Target {
     Cursor blankCursor = 0;
 };
 
-// A viewable full-screen saver window of another process, if there is one.
-bool FindRunningFullScreen(Display* display, Window& found);
+// Makes the window the one full-screen saver of its screen; false, with the window of the
+// saver that runs already, when another one has the claim.
+bool ClaimFullScreen(Display* display, Window window, Window& running);
 
 // A new override-redirect window over the whole root window: black, blank cursor, not yet
 // mapped.

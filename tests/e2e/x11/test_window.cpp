@@ -4,6 +4,7 @@
 //   resize W H   change the size       destroy   destroy the window
 //   raise        raise it              focus     give it the keyboard focus
 //   pixel X Y    answers with the pixel value there, in hex, instead of "ok"
+//   storm N      N resizes in quick succession, ending at the size it had
 // The window goes away when standard input ends.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,6 +64,19 @@ std::string PixelAt(Display* display, Window window, int x, int y) {
     return text;
 }
 
+// Resizes that a client can send far faster than a saver can draw: sizes around the window's
+// own, the last one the size it started at.
+void ResizeStorm(Display* display, Window window, unsigned count) {
+    XWindowAttributes attrs;
+    XGetWindowAttributes(display, window, &attrs);
+    for (unsigned i = 1; i < count; ++i) {
+        XResizeWindow(display, window, attrs.width + 1 + i % 7, attrs.height + 1 + i % 5);
+        if (i % 256 == 0)
+            XFlush(display);
+    }
+    XResizeWindow(display, window, attrs.width, attrs.height);
+}
+
 // Carries out one command; returns the answer.
 std::string RunCommand(Display* display, Window window, const std::string& line) {
     unsigned w, h;
@@ -71,6 +85,8 @@ std::string RunCommand(Display* display, Window window, const std::string& line)
         return PixelAt(display, window, x, y);
     } else if (std::sscanf(line.c_str(), "resize %u %u", &w, &h) == 2) {
         XResizeWindow(display, window, w, h);
+    } else if (std::sscanf(line.c_str(), "storm %u", &w) == 1) {
+        ResizeStorm(display, window, w);
     } else if (line == "destroy") {
         XDestroyWindow(display, window);
     } else if (line == "raise") {

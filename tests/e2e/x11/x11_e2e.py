@@ -26,6 +26,8 @@ TEST_USER = "lumissa-e2e"
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
 EXIT_WAIT = 15
+# The bound of the end after a storm of resizes: a few drawings of a small window.
+STORM_WAIT = 5
 # How long the saver is given to act on input that must not close it.
 SETTLE = 0.5
 
@@ -571,6 +573,64 @@ def dragon_signal(s):
     check(s.differing_pixels(level18) == 0, "the screen does not show the dragon's level 18")
 
 
+def resize_storm(s):
+    """10 000 resizes of the daemon's window, then SIGTERM: the saver acts on the last size
+    only and serves the signal within one drawing, whatever the backlog."""
+    s.start_x()
+    window = s.window("320x200", "30,40")
+    saver = s.saver("--window-id", window.hex)
+    s.wait_for_picture(s.reference(320, 200), window.geometry)
+    window.command("storm 10000")
+    saver.send_signal(signal.SIGTERM)
+    started = time.monotonic()
+    # Acting on every size would take a drawing each, 10 000 of them: far beyond this bound.
+    code = wait_exit(saver, "the saver after 10 000 resizes and SIGTERM", STORM_WAIT)
+    check(code == -signal.SIGTERM, f"exit code {code} after 10 000 resizes and SIGTERM")
+    log(f"the saver ended {time.monotonic() - started:.2f} s after SIGTERM")
+    saver = s.saver("--window-id", window.hex)
+    s.wait_for_picture(s.reference(320, 200), window.geometry)
+    window.command("storm 2000")
+    s.wait_for_picture(s.reference(320, 200), window.geometry, "the show after the storm")
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM after the storm")
+
+
+def frozen_server(s):
+    """With the X server stopped, SIGTERM still ends the saver by the signal, within about a
+    second; the server, continued, is healthy."""
+    x = s.start_x()
+    for args in (["/s"], ["--window"]):
+        saver = s.saver(*args)
+        s.wait_for_picture(s.reference(1024, 768))
+        os.kill(x.proc.pid, signal.SIGSTOP)
+        try:
+            saver.send_signal(signal.SIGTERM)
+            started = time.monotonic()
+            expect_signal_end(saver, signal.SIGTERM, f"SIGTERM to {args} with the server stopped")
+            log(f"{args} ended {time.monotonic() - started:.2f} s after SIGTERM")
+        finally:
+            os.kill(x.proc.pid, signal.SIGCONT)
+        s.xdotool("getmouselocation")
+        wait_until(lambda: not saver_windows(s) and not lumissa_windows(s), EXIT_WAIT,
+                   "the server freeing the saver's window")
+
+
+def twenty_savers(s):
+    """20 full-screen savers started at once: exactly one runs, the others end with 0."""
+    s.start_x()
+    savers = [s.saver("/s") for _ in range(20)]
+    s.wait_for_picture(s.reference(1024, 768))
+    running = wait_until(lambda: [p for p in savers if p.poll() is None] if
+                         sum(p.poll() is None for p in savers) == 1 else None, EXIT_WAIT,
+                         "one saver left running")
+    for p in savers:
+        if p is not running[0]:
+            expect_exit(p, 0, "a saver that found another running")
+    check(len(saver_windows(s)) == 1, f"saver windows: {saver_windows(s)}")
+    s.xdotool("key", "space")
+    expect_exit(running[0], 0, "a key to the one saver")
+
+
 def server_death(s):
     """Killing the X server ends the saver promptly with a clear line and a non-zero code."""
     x = s.start_x()
@@ -722,6 +782,9 @@ CASES = {
     "signal-during-drawing": signal_during_drawing,
     "dragon-signal": dragon_signal,
     "server-death": server_death,
+    "resize-storm": resize_storm,
+    "frozen-server": frozen_server,
+    "twenty-savers": twenty_savers,
     "no-display": no_display,
     "configure": configure,
     "xscreensaver": xscreensaver,
