@@ -1,15 +1,17 @@
-// One whole show cycle, all 78 drawings, on the virtual clock.
+// One whole show cycle, every drawing of it, on the virtual clock.
 #include <benchmark/benchmark.h>
 
 #include "fractals.h"
 #include "host/headless/headless.h"
+#include "scenes.h"
 
 static void BM_ShowCycle(benchmark::State& state) {
     int width = static_cast<int>(state.range(0));
     int height = static_cast<int>(state.range(1));
+    const int ticks = TicksPerCycle();
     for (auto _ : state) {
         lumissa::host::HeadlessSaver saver(width, height);
-        for (int tick = 0; tick < 79; ++tick)
+        for (int tick = 0; tick < ticks; ++tick)
             saver.Tick();
     }
 }

@@ -2,7 +2,7 @@
 #include <scrnsave.h>
 
 #include "saver.h"
-#include "../fractals/fractals.h"
+#include "scenes.h"
 
 int nScene = 0;
 int nLevel = 0;
@@ -11,6 +11,8 @@ HDC hdcSaver = NULL;
 RECT rcSaver = {0, 0, 0, 0};
 
 #define ID_SAVER_TIMER 0
+// The first tick comes this long after the window is created.
+#define FIRST_TICK_DELAY 100
 
 static void StopTimer(HWND hwnd) {
     KillTimer(hwnd, ID_SAVER_TIMER);
@@ -39,83 +41,63 @@ int AdvanceLevel(int nLimit, int nStepDelay, int nChangeDelay) {
     return nStepDelay;
 }
 
-// A scene that draws one picture without clearing first.
-static int StepSingle(HWND hwnd, void (*pfnDraw)(HWND)) {
-    StopTimer(hwnd);
-    pfnDraw(hwnd);
-    nScene = nScene + 1;
-    return 10000;
+// A growing figure: draws the level in nLevel, raised to the scene's first level (the
+// Thue-Morse walk begins at 2), then counts it.
+static int StepLevel(HWND hwnd, const SCENE* pScene) {
+    if (nLevel < pScene->nFirstLevel) {
+        nLevel = pScene->nFirstLevel;
+    }
+    pScene->pfnLevel(hwnd, nLevel, pScene->colour);
+    return AdvanceLevel(pScene->nLastLevel + 1, pScene->nStepDelay, pScene->nChangeDelay);
 }
 
-// A scene that clears the window and draws one picture.
-static int StepClearedSingle(HWND hwnd, void (*pfnDraw)(HWND)) {
-    ClearSaver(hwnd);
-    pfnDraw(hwnd);
-    nScene = nScene + 1;
-    return 10000;
-}
-
-// A scene that clears the window and draws the next level of a growing figure.
-static int StepGrowing(HWND hwnd, void (*pfnDraw)(HWND, int, COLORREF), COLORREF colour, int nLimit,
-                       int nChangeDelay) {
-    ClearSaver(hwnd);
-    pfnDraw(hwnd, nLevel, colour);
-    return AdvanceLevel(nLimit, 2000, nChangeDelay);
-}
-
-static int StepMoire(HWND hwnd) {
-    StopTimer(hwnd);
+// The moiré rings count their divisor before drawing it, so it runs from 1 and is never 0.
+static int StepDivisor(HWND hwnd, const SCENE* pScene) {
     nLevel = nLevel + 1;
-    DrawMoireRings(hwnd, (float)nLevel);
-    if (nLevel >= 8) {
+    pScene->pfnDivisor(hwnd, (float)nLevel);
+    if (nLevel >= pScene->nLastLevel) {
         nLevel = 0;
         nScene = nScene + 1;
-        return 5000;
+        return pScene->nChangeDelay;
     }
-    return 2000;
+    return pScene->nStepDelay;
 }
 
-static int StepHopalong(HWND hwnd) {
-    ClearSaver(hwnd);
-    DrawHopalong(hwnd, 16.0f, 24.0f, 100.0f);
+// A scene of one picture.
+static int StepPicture(HWND hwnd, const SCENE* pScene) {
+    if (pScene->pfnParams != NULL) {
+        pScene->pfnParams(hwnd, pScene->afParams[0], pScene->afParams[1], pScene->afParams[2]);
+    } else {
+        pScene->pfnPicture(hwnd);
+    }
     nScene = nScene + 1;
-    return 10000;
-}
-
-static int StepThueMorse(HWND hwnd) {
-    ClearSaver(hwnd);
-    if (nLevel < 2) {
-        nLevel = 2;
-    }
-    DrawThueMorseWalk(hwnd, nLevel, 0x0000FF00);
-    return AdvanceLevel(19, 500, 5000);
-}
-
-static int StepRestart(HWND hwnd) {
-    StopTimer(hwnd);
-    nScene = 0;
-    return 100;
+    return pScene->nChangeDelay;
 }
 
 // Runs one step of the current scene and returns the delay to arm, or -1 for a scene number
-// outside the table, which runs nothing.
+// outside the table, which runs nothing. Every step stops the timer first, by clearing the
+// window or without.
 static int RunSceneStep(HWND hwnd) {
-    switch (nScene) {
-        case 0: return StepSingle(hwnd, DrawJuliaSet);
-        case 1: return StepGrowing(hwnd, DrawDragonCurve, 0x00FF80FF, 19, 5000);
-        case 2: return StepGrowing(hwnd, DrawKochCurve, 0x0000FFFF, 7, 5000);
-        case 3: return StepSingle(hwnd, DrawMandelbrotSet);
-        case 4: return StepGrowing(hwnd, DrawKochDiamond, 0x00FF00FF, 6, 5000);
-        case 5: return StepMoire(hwnd);
-        case 6: return StepClearedSingle(hwnd, DrawBarnsleyFern);
-        case 7: return StepHopalong(hwnd);
-        case 8: return StepThueMorse(hwnd);
-        case 9: return StepGrowing(hwnd, DrawSierpinskiTriangle, 0x00FF00E9, 10, 10000);
-        case 10: return StepGrowing(hwnd, DrawSierpinskiCarpet, 0x0000D4B8, 6, 10000);
-        case 11: return StepClearedSingle(hwnd, DrawExpandingCircles);
-        case 12: return StepRestart(hwnd);
-        default: return -1;
+    if (nScene < 0 || nScene >= cScenes) {
+        return -1;
     }
+    const SCENE* pScene = &aScenes[nScene];
+    if (pScene->fClear) {
+        ClearSaver(hwnd);
+    } else {
+        StopTimer(hwnd);
+    }
+    if (pScene->pfnLevel != NULL) {
+        return StepLevel(hwnd, pScene);
+    }
+    if (pScene->pfnDivisor != NULL) {
+        return StepDivisor(hwnd, pScene);
+    }
+    if (pScene->pfnPicture != NULL || pScene->pfnParams != NULL) {
+        return StepPicture(hwnd, pScene);
+    }
+    nScene = 0;  // the restart
+    return pScene->nChangeDelay;
 }
 
 static void OnCreate(HWND hwnd) {
@@ -123,7 +105,7 @@ static void OnCreate(HWND hwnd) {
     GetClientRect(hwnd, &rcSaver);
     nScene = 0;
     nLevel = 0;
-    ArmTimer(hwnd, 100);
+    ArmTimer(hwnd, FIRST_TICK_DELAY);
 }
 
 static void OnTimer(HWND hwnd) {

@@ -15,11 +15,11 @@
 #include "gdi/gdi.h"
 #include "host/headless/headless.h"
 #include "saver.h"
+#include "scenes.h"
 
 namespace {
 
 constexpr int kCycles = 100;
-constexpr int kTicksPerCycle = 79;
 // Resident memory settles during the first cycles (stack and allocator pages touched for the
 // first time); from then on it may move by a few pages, never by a cycle's worth of pens (a
 // cycle creates about 50000) or of any per-cycle table.
@@ -60,10 +60,11 @@ void Print(const char* label, int cycle, const Sample& s) {
 
 TEST(Soak, HundredCyclesStayFlat) {
     lumissa::host::HeadlessSaver saver(320, 240);
+    const int ticksPerCycle = TicksPerCycle();
     std::vector<Sample> samples;
     samples.reserve(kCycles);
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
-        for (int tick = 0; tick < kTicksPerCycle; ++tick)
+        for (int tick = 0; tick < ticksPerCycle; ++tick)
             ASSERT_TRUE(saver.Tick()) << "cycle " << cycle << ", tick " << tick;
         ASSERT_EQ(nScene, 0) << "cycle " << cycle << " did not end with the restart";
         samples.push_back(TakeSample());

@@ -16,6 +16,7 @@
 #include "fractals.h"
 #include "host/headless/headless.h"
 #include "saver.h"
+#include "scene_table.h"
 #include "support.h"
 
 using lumissa::gdi::CountObjects;
@@ -39,21 +40,20 @@ void PrintTo(const ClientSize& size, std::ostream* os) {
 // position, the random source and the picture.
 constexpr int kCycles = 2;
 
-// Ticks per scene of one cycle: one picture, 19 dragon levels, 7 Koch levels, one picture,
-// 6 diamond levels, 8 moiré divisors, three pictures, 17 walk levels, 10 triangle levels,
-// 6 carpet levels, the circles and the restart: 79 in all.
-constexpr std::array<int, 13> kTicksPerScene = {1, 19, 7, 1, 6, 8, 1, 1, 17, 10, 6, 1, 1};
-constexpr int kTicksPerCycle = 79;
-// The delays of one cycle add up to this; the restart tick of cycle c comes at c times it.
-constexpr int64_t kCycleMs = 203100;
+// What a cycle takes: its ticks, scene by scene and in all, and its delays; the restart tick
+// of cycle c comes at c times those.
+constexpr auto kTicksPerScene = lumissa::test::TicksPerScene();
+constexpr int kTicksPerCycle = lumissa::test::TicksPerCycle();
+constexpr int64_t kCycleMs = lumissa::test::CycleMs();
 // The fern draws 196607 random values and the circle field 768, at every size.
 constexpr UINT kRandPerCycle = 196607 + 768;
 
-constexpr int kSceneJulia = 0;
-constexpr int kSceneMandelbrot = 3;
-constexpr int kSceneMoire = 5;
-constexpr int kSceneFern = 6;
-constexpr int kSceneRestart = 12;
+using lumissa::test::SceneOf;
+constexpr int kSceneJulia = SceneOf("DrawJuliaSet");
+constexpr int kSceneMandelbrot = SceneOf("DrawMandelbrotSet");
+constexpr int kSceneMoire = SceneOf("DrawMoireRings");
+constexpr int kSceneFern = SceneOf("DrawBarnsleyFern");
+constexpr int kSceneRestart = lumissa::test::kRestartScene;
 
 UINT AdvanceRandState(UINT state, UINT steps) {
     for (UINT i = 0; i < steps; ++i)
@@ -123,13 +123,13 @@ TEST_P(DegenerateShow, WholeCyclesLeaveNothingBehind) {
     const UINT randStart = SaverRandState();
     HeadlessSaver saver(size.width, size.height);
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
-        std::array<int, 13> ticks = {};
+        std::array<int, lumissa::test::kSceneCount> ticks = {};
         for (int i = 0; i < kTicksPerCycle; ++i) {
             SCOPED_TRACE("cycle " + std::to_string(cycle) + ", scene " + std::to_string(nScene) +
                          ", level " + std::to_string(nLevel));
             int scene = TickChecked(saver, before);
             ASSERT_GE(scene, 0);
-            ASSERT_LT(scene, 13);
+            ASSERT_LT(scene, lumissa::test::kSceneCount);
             ++ticks[scene];
             if (HasFailure())
                 return;  // one broken tick says enough

@@ -1,9 +1,11 @@
 // lumissa-render's contract: bad input, output files written whole, option forms.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "options.h"
+#include "scene_table.h"
 #include "tool.h"
 
 using lumissa::render::Options;
@@ -33,38 +35,68 @@ std::vector<std::string> FirstCalls(const std::string& trace,
 
 }  // namespace
 
-// Bad input: one clear line on standard error, a non-zero exit, and no file left behind.
+// Bad input: one clear line on standard error, a non-zero exit, and no file left behind. Each
+// case names a file in a fresh folder with the option given last (--output unless it says
+// otherwise); nothing may appear there. Options that do not go with the mode or the figure are
+// refused, and so is an option given twice.
 TEST(RenderTool, BadInputLeavesNothing) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--figure", "julia", "--bogus"},
-        {"--figure", "spiral"},
-        {"--figure", "julia", "--size", "100"},
-        {"--figure", "julia", "--size", "10x-5"},
-        {"--figure", "julia", "--size", "65537x1"},
-        {"--figure", "julia", "--size", "1x65537"},
-        {"--figure", "julia", "--size", "20000x20000"},
-        {"--figure", "dragon", "--level", "19"},
-        {"--figure", "thue-morse", "--level", "1"},
-        {"--figure", "koch", "--level", "-1"},
-        {"--figure", "julia", "--level", "2"},
-        {"--figure", "moire", "--divisor", "nan"},
-        {"--figure", "moire", "--divisor", "inf"},
-        {"--figure", "hopalong", "--params", "1,2"},
-        {"--figure", "hopalong", "--params", "1,2,1e40"},
-        {"--figure", "koch", "--colour", "0x1000000000"},
-        {"--figure", "julia", "--size", "0x5"},
-        {"--show", "--cycles", "0"},
-        {"--figure", "julia", "--cycles", "2"},
-        {"--figure"},
-        {},
+    const struct {
+        std::vector<std::string> args;
+        const char* file = "--output";
+    } cases[] = {
+        {{"--figure", "julia", "--bogus"}},
+        {{"--figure", "spiral"}},
+        {{"--figure", "julia", "--size", "100"}},
+        {{"--figure", "julia", "--size", "10x-5"}},
+        {{"--figure", "julia", "--size", "65537x1"}},
+        {{"--figure", "julia", "--size", "1x65537"}},
+        {{"--figure", "julia", "--size", "20000x20000"}},
+        {{"--figure", "dragon", "--level", "19"}},
+        {{"--figure", "thue-morse", "--level", "1"}},
+        {{"--figure", "koch", "--level", "-1"}},
+        {{"--figure", "julia", "--level", "2"}},
+        {{"--figure", "moire", "--divisor", "nan"}},
+        {{"--figure", "moire", "--divisor", "inf"}},
+        {{"--figure", "hopalong", "--params", "1,2"}},
+        {{"--figure", "hopalong", "--params", "1,2,1e40"}},
+        {{"--figure", "koch", "--colour", "0x1000000000"}},
+        {{"--figure", "julia", "--size", "0x5"}},
+        {{"--show", "--cycles", "0"}, "--timeline"},
+        {{"--figure", "julia", "--cycles", "2"}},
+        {{"--figure"}},
+        {{}},
+        // Figure options of other figures.
+        {{"--figure", "julia", "--divisor", "2"}},
+        {{"--figure", "koch", "--params", "1,2,3"}},
+        {{"--figure", "moire", "--level", "1"}},
+        {{"--figure", "fern", "--colour", "0x00FF0000"}},
+        {{"--figure", "hopalong", "--divisor", "2"}},
+        // Options of other modes.
+        {{"--show"}},
+        {{"--show", "--level", "3"}, "--timeline"},
+        {{"--show", "--colour", "255"}, "--timeline"},
+        {{"--show", "--params", "1,2,3"}, "--timeline"},
+        {{"--figure", "julia"}, "--frames"},
+        {{"--figure", "julia"}, "--timeline"},
+        {{"--figure", "julia"}, "--about"},
+        {{"--show"}, "--about"},
+        {{"--size", "64x48"}, "--about"},
+        {{"--trace", "-"}, "--about"},
+        {{"--level", "2"}, "--about"},
+        // Given twice.
+        {{"--figure", "koch", "--level", "2", "--level", "3"}},
+        {{"--figure", "julia", "--size", "8x8", "--size=8x8"}},
+        {{"--show", "--show"}, "--timeline"},
     };
-    for (const auto& args : cases) {
+    for (const auto& c : cases) {
         TempDir dir;
-        auto out = (dir / "out.png").string();
-        std::vector<std::string> full = args;
-        full.insert(full.end(), {"--output", out});
+        std::vector<std::string> full = c.args;
+        full.insert(full.end(), {c.file, (dir / "out.png").string()});
         auto result = RunTool(full);
-        std::string what = full.empty() ? "" : full[0] + " " + (full.size() > 1 ? full[1] : "");
+        std::string what;
+        for (const auto& a : c.args)
+            what += a + " ";
+        what += c.file;
         EXPECT_NE(result.exitCode, 0) << what;
         EXPECT_EQ(CountLines(result.err), 1) << what << ": " << result.err;
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << what;
@@ -144,6 +176,10 @@ TEST(RenderTool, OptionForms) {
         {{"--figure", "moire", "--divisor=-2.5", "--size", "16x16"},
          {"SetPixel 0 0 0x00000000", "SetPixel 1 0 0x00000000", "SetPixel 2 0 0x00FFFFFF"}},
         {{"--figure", "koch", "--colour", "16711935", "--size", "16x16"}, {"CreatePen 0x00FF00FF"}},
+        {{"--colour", "0x00FF00FF", "--size", "16x16", "--figure", "koch"},
+         {"CreatePen 0x00FF00FF"}},
+        {{"--divisor", "-2.5", "--size", "16x16", "--figure", "moire"},
+         {"SetPixel 0 0 0x00000000", "SetPixel 1 0 0x00000000", "SetPixel 2 0 0x00FFFFFF"}},
         {{"--figure", "koch", "--size", "65536x0"}, {}},
         {{"--figure", "koch", "--size", "0x65536"}, {}},
         {{"--figure", "thue-morse", "--size", "16x16"}, {}},
@@ -191,7 +227,10 @@ TEST(RenderTool, FramesOfOneCycle) {
         (void)entry;
         ++count;
     }
-    EXPECT_EQ(count, 78);
+    const int drawings = lumissa::test::DrawingsPerCycle();
+    EXPECT_EQ(count, drawings);
+    char last[16];
+    std::snprintf(last, sizeof last, "%04d.png", drawings);
     EXPECT_TRUE(std::filesystem::exists(frames / "0001.png"));
-    EXPECT_TRUE(std::filesystem::exists(frames / "0078.png"));
+    EXPECT_TRUE(std::filesystem::exists(frames / last));
 }

@@ -5,6 +5,7 @@
 
 #include "host/headless/headless.h"
 #include "saver.h"
+#include "scene_table.h"
 #include "support.h"
 
 using lumissa::host::HeadlessSaver;
@@ -137,6 +138,20 @@ TEST(Scheduler, ClearUsesTheCreationRectangle) {
     EXPECT_EQ(pos.x, 25);
     EXPECT_EQ(pos.y, 12);
     ReleaseDC(hwnd, hdc);
+}
+
+// A scene that clears paints the creation rectangle black before its renderer takes the DC;
+// the others go straight to the drawing, over the last picture.
+TEST(Scheduler, ClearsExactlyTheScenesThatClear) {
+    HeadlessSaver saver(20, 10);
+    for (const lumissa::test::Tick& tick : lumissa::test::ExpectedCycle()) {
+        ASSERT_EQ(nScene, tick.scene);
+        TraceCapture trace;
+        ASSERT_TRUE(saver.Tick());
+        bool cleared = !trace.lines.empty() && trace.lines[0] == "FillRect 0 0 20 10";
+        EXPECT_EQ(cleared, lumissa::test::kScenes[tick.scene].clears) << tick.call;
+    }
+    EXPECT_EQ(saver.Close(), 0);
 }
 
 TEST(Scheduler, AdvanceLevelCountsToTheLimit) {

@@ -10,17 +10,22 @@
 #include "fractals.h"
 #include "host/headless/headless.h"
 #include "saver.h"
+#include "scene_table.h"
 #include "support.h"
 
 using lumissa::gdi::CountObjects;
 using lumissa::gdi::Window;
 using lumissa::host::HeadlessSaver;
+using lumissa::test::DrawingsPerCycle;
+using lumissa::test::SceneOf;
 using lumissa::test::StepsAhead;
 
 namespace {
 
-const int kTicksPerCycle = 79;  // 78 drawings and the restart
-const int kFernScene = 6, kCarpetScene = 10, kCirclesScene = 11, kRestartScene = 12;
+const int kTicksPerCycle = lumissa::test::TicksPerCycle();  // the drawings and the restart
+const int kFernScene = SceneOf("DrawBarnsleyFern"), kCarpetScene = SceneOf("DrawSierpinskiCarpet"),
+          kCirclesScene = SceneOf("DrawExpandingCircles"),
+          kRestartScene = lumissa::test::kRestartScene;
 
 uint64_t Hash(Window& window) {
     uint64_t h = 14695981039346656037ull;
@@ -129,9 +134,10 @@ TEST_F(Show, RandomSourceAdvancesByOneFernAndOneFieldPerCycle) {
 
 // Every picture of the second cycle is the first cycle's, except the fern and the circles.
 TEST_F(Show, SecondCycleRedrawsOnlyTheFernAndTheCircles) {
-    ASSERT_EQ(run->frames[0].size(), 78u);
-    ASSERT_EQ(run->frames[1].size(), 78u);
-    for (size_t i = 0; i < 78; ++i) {
+    const size_t drawings = DrawingsPerCycle();
+    ASSERT_EQ(run->frames[0].size(), drawings);
+    ASSERT_EQ(run->frames[1].size(), drawings);
+    for (size_t i = 0; i < drawings; ++i) {
         const Frame& a = run->frames[0][i];
         const Frame& b = run->frames[1][i];
         ASSERT_EQ(a.scene, b.scene);

@@ -40,6 +40,8 @@ using lumissa::render::LevelColour;
 using lumissa::render::Record;
 using lumissa::render::ShortestFloat;
 
+// One wrapper per renderer, by its signature. The build wraps, at link time, every renderer
+// named in a WRAP_ line below, one line each.
 #define WRAP_PLAIN(name)                       \
     extern "C" void __real_##name(HWND hwnd);  \
     extern "C" void __wrap_##name(HWND hwnd) { \
@@ -54,6 +56,20 @@ using lumissa::render::ShortestFloat;
         __real_##name(hwnd, level, colour);                                \
     }
 
+#define WRAP_DIVISOR(name)                                     \
+    extern "C" void __real_##name(HWND hwnd, float fDivisor);  \
+    extern "C" void __wrap_##name(HWND hwnd, float fDivisor) { \
+        Record(#name, ShortestFloat(fDivisor));                \
+        __real_##name(hwnd, fDivisor);                         \
+    }
+
+#define WRAP_PARAMS(name)                                                                  \
+    extern "C" void __real_##name(HWND hwnd, float a, float b, float c);                   \
+    extern "C" void __wrap_##name(HWND hwnd, float a, float b, float c) {                  \
+        Record(#name, ShortestFloat(a) + " " + ShortestFloat(b) + " " + ShortestFloat(c)); \
+        __real_##name(hwnd, a, b, c);                                                      \
+    }
+
 WRAP_PLAIN(DrawJuliaSet)
 WRAP_PLAIN(DrawMandelbrotSet)
 WRAP_PLAIN(DrawBarnsleyFern)
@@ -64,15 +80,5 @@ WRAP_LEVEL(DrawDragonCurve)
 WRAP_LEVEL(DrawThueMorseWalk)
 WRAP_LEVEL(DrawSierpinskiTriangle)
 WRAP_LEVEL(DrawSierpinskiCarpet)
-
-extern "C" void __real_DrawMoireRings(HWND hwnd, float fDivisor);
-extern "C" void __wrap_DrawMoireRings(HWND hwnd, float fDivisor) {
-    Record("DrawMoireRings", ShortestFloat(fDivisor));
-    __real_DrawMoireRings(hwnd, fDivisor);
-}
-
-extern "C" void __real_DrawHopalong(HWND hwnd, float a, float b, float c);
-extern "C" void __wrap_DrawHopalong(HWND hwnd, float a, float b, float c) {
-    Record("DrawHopalong", ShortestFloat(a) + " " + ShortestFloat(b) + " " + ShortestFloat(c));
-    __real_DrawHopalong(hwnd, a, b, c);
-}
+WRAP_DIVISOR(DrawMoireRings)
+WRAP_PARAMS(DrawHopalong)

@@ -2,58 +2,57 @@
 
 #include <cstring>
 
-#include "fractals.h"
 #include "options.h"
 
 namespace lumissa::render {
 
 namespace {
 
-int LevelOf(const Figure& f, const Options& o) {
-    return o.level.value_or(f.minLevel);
-}
-
-COLORREF ColourOf(const Figure& f, const Options& o) {
-    return o.colour.value_or(f.colour);
-}
-
-#define LEVEL_FIGURE(fn) \
-    [](HWND hwnd, const Figure& f, const Options& o) { fn(hwnd, LevelOf(f, o), ColourOf(f, o)); }
-#define PLAIN_FIGURE(call)                           \
-    [](HWND hwnd, const Figure&, const Options& o) { \
-        (void)o;                                     \
-        call;                                        \
+std::vector<Figure> FiguresOfTheShow() {
+    std::vector<Figure> figures;
+    for (int i = 0; i < cScenes; ++i) {
+        const SCENE& s = aScenes[i];
+        if (s.pszFigure == nullptr)
+            continue;
+        bool level = s.pfnLevel != nullptr;
+        figures.push_back({s.pszFigure, &s, level, s.nFirstLevel, s.nLastLevel, level, s.colour,
+                           s.pfnDivisor != nullptr, s.pfnParams != nullptr});
     }
-
-const Figure kFigures[] = {
-    {"julia", false, 0, 0, false, 0, PLAIN_FIGURE(DrawJuliaSet(hwnd))},
-    {"mandelbrot", false, 0, 0, false, 0, PLAIN_FIGURE(DrawMandelbrotSet(hwnd))},
-    {"moire", false, 0, 0, false, 0, PLAIN_FIGURE(DrawMoireRings(hwnd, o.divisor))},
-    {"koch", true, 0, 6, true, 0x0000FFFF, LEVEL_FIGURE(DrawKochCurve)},
-    {"koch-diamond", true, 0, 5, true, 0x00FF00FF, LEVEL_FIGURE(DrawKochDiamond)},
-    {"dragon", true, 0, 18, true, 0x00FF80FF, LEVEL_FIGURE(DrawDragonCurve)},
-    {"thue-morse", true, 2, 18, true, 0x0000FF00, LEVEL_FIGURE(DrawThueMorseWalk)},
-    {"triangle", true, 0, 9, true, 0x00FF00E9, LEVEL_FIGURE(DrawSierpinskiTriangle)},
-    {"carpet", true, 0, 5, true, 0x0000D4B8, LEVEL_FIGURE(DrawSierpinskiCarpet)},
-    {"fern", false, 0, 0, false, 0, PLAIN_FIGURE(DrawBarnsleyFern(hwnd))},
-    {"hopalong", false, 0, 0, false, 0,
-     PLAIN_FIGURE(DrawHopalong(hwnd, o.params[0], o.params[1], o.params[2]))},
-    {"circles", false, 0, 0, false, 0, PLAIN_FIGURE(DrawExpandingCircles(hwnd))},
-};
+    return figures;
+}
 
 }  // namespace
 
+const std::vector<Figure>& Figures() {
+    static const std::vector<Figure> figures = FiguresOfTheShow();
+    return figures;
+}
+
 const Figure* FindFigure(const char* name) {
-    for (const Figure& f : kFigures) {
+    for (const Figure& f : Figures()) {
         if (std::strcmp(f.name, name) == 0)
             return &f;
     }
     return nullptr;
 }
 
-const char* FigureNames() {
-    return "julia | mandelbrot | moire | koch | koch-diamond | dragon | thue-morse | triangle | "
-           "carpet | fern | hopalong | circles";
+std::string FigureNames() {
+    std::string names;
+    for (const Figure& f : Figures())
+        names += (names.empty() ? "" : " | ") + std::string(f.name);
+    return names;
+}
+
+void DrawFigure(HWND hwnd, const Options& o) {
+    const SCENE& s = *o.figure->scene;
+    if (s.pfnLevel != nullptr)
+        s.pfnLevel(hwnd, o.level.value(), o.colour.value());
+    else if (s.pfnDivisor != nullptr)
+        s.pfnDivisor(hwnd, o.divisor);
+    else if (s.pfnParams != nullptr)
+        s.pfnParams(hwnd, o.params[0], o.params[1], o.params[2]);
+    else
+        s.pfnPicture(hwnd);
 }
 
 }  // namespace lumissa::render

@@ -59,7 +59,7 @@ void RunFigure(const Options& o) {
     gdi::Window window(o.width, o.height);
     SetSaverRandState(1);
     TraceTarget trace(o.trace);
-    o.figure->draw(window.Handle(), *o.figure, o);
+    DrawFigure(window.Handle(), o);
     trace.Finish();
     if (!o.output.empty())
         WritePng(o.output, window.Fb());
@@ -88,7 +88,7 @@ void RunAbout(const Options& o) {
 int Run(const std::vector<std::string>& args) {
     Options o = ParseOptions(args);
     if (o.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     if (o.version) {

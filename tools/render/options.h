@@ -17,15 +17,15 @@ struct Options {
     int width = 1024;
     int height = 768;
     const Figure* figure = nullptr;
+    // The figure's own arguments, those it takes: as given, else as the show draws it.
     std::optional<int> level;
-    float divisor = 1.0f;
-    float params[3] = {16.0f, 24.0f, 100.0f};
     std::optional<COLORREF> colour;
+    float divisor = 0.0f;
+    float params[3] = {0.0f, 0.0f, 0.0f};
     std::string output;
     std::string trace;
     bool show = false;
     int cycles = 1;
-    bool cyclesGiven = false;
     std::string frames;
     std::string timeline;
     std::string about;
@@ -39,8 +39,10 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Reads the arguments. An option that does not go with the chosen mode or figure, and an
+// option given twice, are errors; --help and --version answer whatever else is given.
 Options ParseOptions(const std::vector<std::string>& args);
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace lumissa::render
 

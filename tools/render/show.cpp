@@ -10,6 +10,7 @@
 #include "output.h"
 #include "png_pool.h"
 #include "saver.h"
+#include "scenes.h"
 
 namespace lumissa::render {
 
@@ -59,7 +60,7 @@ void RunShow(const Options& o) {
     host::HeadlessSaver saver(o.width, o.height);
     saver.GetHost().SetObserver(&delays);
     long frame = 0;
-    long ticks = 79L * o.cycles;
+    long ticks = static_cast<long>(TicksPerCycle()) * o.cycles;
     for (long i = 0; i < ticks; ++i) {
         int scene = nScene;
         call.clear();
