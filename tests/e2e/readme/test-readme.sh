@@ -64,25 +64,30 @@ run_ok() {
   return 1
 }
 
+# The ticks of a timeline that call a renderer: one picture each.
+drawing_ticks() { awk -F'\t' '$3 != "-"' "$1" | wc -l; }
+
 # make run, as on a machine without the test packages: with no display it renders one show
 # cycle, and builds neither tests nor the default preset; with a display the saver cannot
 # open it renders the cycle too; with a display it says how to stop the saver and runs it full
 # screen, which a key closes.
 check_make_run() {
   local bare=tests/e2e/readme/without-test-packages.sh
-  local rendered="No display: rendered one show cycle, 78 pictures, to out/show-frames/"
+  local rendered="No display: rendered one show cycle, [0-9]+ pictures, to out/show-frames/"
   if run_ok 1800 "$bare env -u DISPLAY make run"; then
-    local frames
+    local frames drawings
     frames=$(find "$tree/out/show-frames" -name '*.png' | wc -l)
-    grep -qx "$rendered" "$work/last.log" && [ "$frames" = 78 ] &&
-      pass "make run without a display or the test packages: 78 pictures in out/show-frames" ||
+    drawings=$(drawing_ticks "$tree/out/show-frames/timeline.txt")
+    grep -qx "No display: rendered one show cycle, $drawings pictures, to out/show-frames/" \
+      "$work/last.log" && [ "$frames" = "$drawings" ] && [ "$drawings" -gt 0 ] &&
+      pass "make run without a display or the test packages: $frames pictures in out/show-frames" ||
       fail "make run without a display: $frames pictures; it said: $(tail -n1 "$work/last.log")"
     [ ! -e "$tree/build/default" ] && pass "make run leaves the default preset alone" ||
       fail "make run built the default preset"
   fi
   if run_ok 600 "DISPLAY=:4711 $bare make run"; then
     grep -q "^lumissa: cannot open the X display ':4711'" "$work/last.log" &&
-      grep -qx "$rendered" "$work/last.log" &&
+      grep -qxE "$rendered" "$work/last.log" &&
       pass "make run with a display the saver cannot open: the cycle is rendered" ||
       fail "make run with a display it cannot open said: $(tail -n2 "$work/last.log")"
   fi
@@ -209,13 +214,22 @@ check_render() {
       fail "the trace has no LineTo"
     fi
   fi
-  if [ -n "$frames" ]; then
-    local n
-    n=$(find "$tree/$frames" -name '*.png' | wc -l)
-    [ "$n" = 78 ] && pass "$frames holds 78 pictures" || fail "$frames holds $n pictures, not 78"
-  fi
+  # One cycle: one restart tick, the last one, and a picture for every other tick.
   if [ -n "$timeline" ]; then
-    [ "$(wc -l <"$tree/$timeline")" = 79 ] && pass "$timeline has 79 ticks" || fail "$timeline does not have 79 lines"
+    local restarts
+    restarts=$(awk -F'\t' '$3 == "-" { n++; last = NR } END { print n + 0, (last == NR) }' \
+      "$tree/$timeline")
+    [ "$restarts" = "1 1" ] && pass "$timeline is one cycle, the restart last" ||
+      fail "$timeline: restart ticks and last-line flag $restarts, not one cycle"
+  fi
+  if [ -n "$frames" ] && [ -n "$timeline" ]; then
+    local n drawings
+    n=$(find "$tree/$frames" -name '*.png' | wc -l)
+    drawings=$(drawing_ticks "$tree/$timeline")
+    [ "$n" = "$drawings" ] && [ "$n" -gt 0 ] && pass "$frames holds a picture for each of the $n drawings" ||
+      fail "$frames holds $n pictures for $drawings drawings"
+  elif [ -n "$frames" ]; then
+    fail "$cmd: --frames without --timeline, so nothing tells how many pictures are due"
   fi
 }
 
