@@ -5,9 +5,11 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev libxext-dev
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   dpkg-dev file imagemagick fonts-liberation2)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscreensaver
+  sway grim wtype
   imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386
   man-db desktop-file-utils procps)
 

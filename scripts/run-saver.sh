@@ -13,7 +13,7 @@ if [ -n "${DISPLAY:-}" ]; then
   trap 'rm -f "$errors"' EXIT
   echo "Any key, a click or moving the mouse stops the saver."
   set +e
-  "$build/platform/host/x11/lumissa" /s 2>&1 >&3 3>&- | tee "$errors" >&2
+  "$build/platform/host/lumissa" /s 2>&1 >&3 3>&- | tee "$errors" >&2
   status=${PIPESTATUS[0]}
   set -e
   unreachable='^lumissa: (no X display|cannot open the X display)'

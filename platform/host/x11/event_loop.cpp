@@ -5,17 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 
-#include "close_signals.h"
+#include "../close_signals.h"
 
 namespace lumissa::host::x11 {
-
-int64_t RealClock::NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 EventLoop::EventLoop(Display* display, Target& target, Host& host, Presenter& presenter)
     : display_(display), target_(target), host_(host), presenter_(presenter) {}

@@ -9,17 +9,12 @@
 #include <optional>
 
 #include "../host.h"
+#include "../real_clock.h"
 #include "input.h"
 #include "xlib.h"
 #include "target.h"
 
 namespace lumissa::host::x11 {
-
-// Milliseconds of the monotonic clock.
-class RealClock : public Clock {
-  public:
-    int64_t NowMs() override;
-};
 
 // The loop is the drawing's hook too: it shows the rows drawn so far through the presenter and
 // tells the close watchdog that the drawing moves on.

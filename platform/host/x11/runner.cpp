@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "close_signals.h"
+#include "../close_signals.h"
 #include "event_loop.h"
 #include "target.h"
 

@@ -2,7 +2,7 @@
 #ifndef LUMISSA_X11_RUNNER_H
 #define LUMISSA_X11_RUNNER_H
 
-#include "launch.h"
+#include "../launch.h"
 
 namespace lumissa::host::x11 {
 

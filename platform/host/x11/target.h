@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "launch.h"
+#include "../launch.h"
 #include "xlib.h"
 
 namespace lumissa::host::x11 {

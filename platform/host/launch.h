@@ -1,16 +1,17 @@
-// The command line of the Linux saver. Words that begin with "--" are long options, never
-// switches; the words of the xscreensaver family's protocol (--root, --window-id ID), the
-// window mode and the X toolkit options that display modes take are whole words; every other
-// word goes to the screen-saver switch table.
-#ifndef LUMISSA_X11_LAUNCH_H
-#define LUMISSA_X11_LAUNCH_H
+// The command line of the Linux saver, the same for the X11 and the Wayland back end. Words
+// that begin with "--" are long options, never switches; the words of the xscreensaver
+// family's protocol (--root, --window-id ID), the window mode, the choice of back end and the
+// X toolkit options that display modes take are whole words; every other word goes to the
+// screen-saver switch table.
+#ifndef LUMISSA_HOST_LAUNCH_H
+#define LUMISSA_HOST_LAUNCH_H
 
 #include <cstdint>
 #include <string>
 
-#include "../cmdline.h"
+#include "cmdline.h"
 
-namespace lumissa::host::x11 {
+namespace lumissa::host {
 
 enum class LaunchMode {
     FullScreen,  // /s
@@ -23,13 +24,21 @@ enum class LaunchMode {
     Invalid,     // exit -1
 };
 
+// The display system asked for on the command line: --x11, --wayland, or neither.
+enum class BackendRequest {
+    Any,
+    X11,
+    Wayland,
+};
+
 // Where an embedded saver draws.
 enum class EmbedTarget {
     WindowId,     // the window of --window-id
     Environment,  // XSCREENSAVER_WINDOW, or the root window when it is unset
 };
 
-// -geometry WxH[+X+Y], as X programs take it; the window mode's size and place.
+// -geometry WxH[+X+Y], as X programs take it; the window mode's size and place (on Wayland
+// the size only: there the compositor places windows).
 struct Geometry {
     static constexpr unsigned kDefaultWidth = 1024;
     static constexpr unsigned kDefaultHeight = 768;
@@ -48,6 +57,7 @@ struct Launch {
     EmbedTarget target = EmbedTarget::Environment;
     uint64_t window = 0;  // preview parent, --window-id, or configuration owner
     bool hasWindow = false;
+    BackendRequest backend = BackendRequest::Any;
     std::string display;  // -display DPY; empty: the DISPLAY variable
     Geometry geometry;
     std::string problem;     // for Invalid: what was wrong, for the one line on standard error
@@ -67,6 +77,6 @@ bool ParseWindowId(const char* text, uint64_t& id);
 // WxH, WxH+X+Y or +X+Y with signed offsets; sizes from 1 to 32767 (the X protocol's limit).
 bool ParseGeometry(const char* text, Geometry& geometry);
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::host
 
 #endif

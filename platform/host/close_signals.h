@@ -2,14 +2,14 @@
 // same signal. The handler only notes the signal and wakes the event loop through a pipe; the
 // loop destroys the window between drawings, so a drawing under way runs to its end first.
 // A watchdog bounds the close: once a signal has come, a second in which neither the drawing
-// nor the closing path gets anywhere (the X server frozen, say) ends the process by the signal
-// at once.
-#ifndef LUMISSA_X11_CLOSE_SIGNALS_H
-#define LUMISSA_X11_CLOSE_SIGNALS_H
+// nor the closing path gets anywhere (the X server or the compositor frozen, say) ends the process
+// by the signal at once.
+#ifndef LUMISSA_HOST_CLOSE_SIGNALS_H
+#define LUMISSA_HOST_CLOSE_SIGNALS_H
 
-namespace lumissa::host::x11 {
+namespace lumissa::host {
 
-// Installs the handlers and ignores SIGPIPE, so that a server gone away shows as a failed
+// Installs the handlers and ignores SIGPIPE, so that a display server gone away shows as a failed
 // write (and the connection's error handler) rather than killing the process.
 bool InstallCloseSignals();
 // The descriptor that becomes readable when a close signal has come.
@@ -24,6 +24,6 @@ void StartCloseDeadline();
 // signal. Returns when none came.
 void EndByCloseSignal();
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::host
 
 #endif

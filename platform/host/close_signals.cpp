@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-namespace lumissa::host::x11 {
+namespace lumissa::host {
 
 namespace {
 
@@ -100,4 +100,4 @@ void EndByCloseSignal() {
     raise(sig);
 }
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::host

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace lumissa::host::x11 {
+namespace lumissa::host {
 
 namespace {
 
@@ -95,11 +95,21 @@ struct Words {
     bool root = false;
     bool haveId = false;
     bool window = false;
+    BackendRequest backend = BackendRequest::Any;
     uint64_t id = 0;
     std::string display;
     Geometry geometry;
     std::vector<const char*> rest;  // for the switch table
 };
+
+// --wayland and --x11 are long options only, as no display mode of X takes them.
+BackendRequest BackendOf(const char* arg) {
+    if (std::strcmp(arg, "--wayland") == 0)
+        return BackendRequest::Wayland;
+    if (std::strcmp(arg, "--x11") == 0)
+        return BackendRequest::X11;
+    return BackendRequest::Any;
+}
 
 // Takes the word at argv[i] (and its value) if it is no switch; false with the refusal when
 // the word is wrong.
@@ -114,7 +124,13 @@ bool TakeWord(int argc, const char* const* argv, int& i, Words& w, Launch& refus
         return argv[++i];
     };
     const char* v = nullptr;
-    if (IsWord(arg, "-root")) {
+    if (BackendRequest backend = BackendOf(arg); backend != BackendRequest::Any) {
+        if (w.backend != BackendRequest::Any && w.backend != backend) {
+            refusal = Refuse("--wayland and --x11 exclude each other");
+            return false;
+        }
+        w.backend = backend;
+    } else if (IsWord(arg, "-root")) {
         w.root = true;
     } else if (IsWord(arg, "-window")) {
         w.window = true;
@@ -236,27 +252,36 @@ Launch ParseLaunch(int argc, const char* const* argv) {
         launch.window = w.id;
         launch.hasWindow = w.haveId;
     }
+    launch.backend = w.backend;
     launch.display = w.display;
     launch.geometry = w.geometry;
     return launch;
 }
 
 const char* UsageText() {
-    return "Usage: lumissa [MODE] [X OPTIONS]\n"
+    return "Usage: lumissa [MODE] [--wayland | --x11] [X OPTIONS]\n"
            "Modes:\n"
            "  /s                  full screen; a key, a click or moving the mouse ends it\n"
-           "  /p ID, /l ID        preview in a child of the X window ID (decimal)\n"
+           "  /p ID, /l ID        preview in a child of the X window ID (decimal; X11 only)\n"
            "  /c, /c:ID           the about box, owned by window ID; also with no arguments\n"
-           "  --root              draw in XSCREENSAVER_WINDOW, else the root window\n"
-           "  --window-id ID      draw in the X window ID (decimal, or hexadecimal after 0x)\n"
+           "                      (X11 only)\n"
+           "  --root              draw in XSCREENSAVER_WINDOW, else the root window (X11 only)\n"
+           "  --window-id ID      draw in the X window ID (decimal, or hexadecimal after 0x;\n"
+           "                      X11 only)\n"
            "  --window            the show in a window; q, Escape or Ctrl+C ends it\n"
            "  --help, --version   this text, or the version\n"
+           "Display:\n"
+           "  --wayland           the Wayland compositor, even where an X display is set too\n"
+           "  --x11               the X display, even where only a Wayland compositor is found\n"
+           "                      (default: the X display named by DISPLAY; without it, the\n"
+           "                      compositor named by WAYLAND_DISPLAY, else wayland-0)\n"
            "X options:\n"
            "  -display DPY        the X display to use (default: $DISPLAY)\n"
-           "  -geometry WxH[+X+Y] size and place of the --window window (default 1024x768)\n"
+           "  -geometry WxH[+X+Y] size and place of the --window window (default 1024x768;\n"
+           "                      on Wayland its size only)\n"
            "  -visual default     the default visual, the only one used\n"
            "  -install, -fps, -no-fps, -sync\n"
            "                      accepted, as display modes take them; they change nothing\n";
 }
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::host

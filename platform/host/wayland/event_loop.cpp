@@ -1,0 +1,190 @@
+#include "event_loop.h"
+
+#include <poll.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "../close_signals.h"
+
+namespace lumissa::host::wayland {
+
+EventLoop::EventLoop(Connection& connection, Toplevel& toplevel, Presenter& presenter, Host& host,
+                     LoopMode mode)
+    : connection_(connection),
+      toplevel_(toplevel),
+      presenter_(presenter),
+      host_(host),
+      mode_(mode),
+      seat_(connection, *this, mode.fullScreen) {}
+
+EventLoop::~EventLoop() {
+    if (host_.Saver())
+        host_.Saver()->Dc().SetHook(nullptr);
+}
+
+int EventLoop::Run() {
+    if (!Start())
+        return connection_.Failed() ? Fail(connection_.DescribeFailure()) : 0;
+    while (!host_.QuitPosted()) {
+        NoteProgress();
+        if (CloseSignalPending()) {
+            StartCloseDeadline();
+            host_.DestroySaverWindow();
+            break;
+        }
+        Pump(0);
+        if (connection_.Failed())
+            return Fail(connection_.DescribeFailure());
+        if (toplevel_.CloseRequested())
+            host_.DestroySaverWindow();
+        if (host_.QuitPosted())
+            break;
+        ApplyConfigure();
+        presenter_.PresentDirty();
+        if (std::string problem; !presenter_.Ok(problem))
+            return Fail(problem);
+        if (!RunDueTimer())
+            Pump(TimeToTimer());
+    }
+    return host_.ExitCode();
+}
+
+// One line for a connection or a presentation that failed; the saver closes the normal way
+// all the same.
+int EventLoop::Fail(const std::string& problem) {
+    std::fprintf(stderr, "lumissa: %s\n", problem.c_str());
+    host_.DestroySaverWindow();
+    return kExitCompositorFailure;
+}
+
+// The first configure gives the saver window its size; the first picture, black, maps it.
+bool EventLoop::Start() {
+    while (!toplevel_.Configured()) {
+        if (CloseSignalPending() || connection_.Failed() || toplevel_.CloseRequested())
+            return false;
+        Pump(-1);
+    }
+    int width, height;
+    toplevel_.TakeConfigure(width, height);
+    if (width <= 0 || height <= 0) {
+        width = mode_.defaultWidth;
+        height = mode_.defaultHeight;
+    }
+    SaverWindow* saver = host_.CreateSaverWindow(width, height, !mode_.fullScreen);
+    presenter_.Follow(saver->Fb());
+    saver->Dc().SetHook(this);
+    presenter_.PresentDirty();
+    return true;
+}
+
+// Reads what the compositor sent, waiting up to timeoutMs (-1: for ever) for it or for a
+// close signal, and handles it: the presentation's events first, then the others.
+void EventLoop::Pump(int timeoutMs) {
+    wl_display* display = connection_.Display();
+    presenter_.DispatchQueued();
+    while (wl_display_prepare_read(display) != 0)
+        wl_display_dispatch_pending(display);
+    // A compositor that reads nothing fills the socket: what is left goes with a later flush.
+    wl_display_flush(display);
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
+    int ready = poll(fds, 2, timeoutMs);
+    if (ready < 0 && errno != EINTR)
+        std::perror("lumissa: poll");
+    if (ready > 0 && fds[0].revents != 0)
+        wl_display_read_events(display);
+    else
+        wl_display_cancel_read(display);
+    presenter_.DispatchQueued();
+    wl_display_dispatch_pending(display);
+}
+
+// Only the last size of a burst of configures is acted on. A configure that keeps the size
+// is answered by a commit of the picture as it is.
+void EventLoop::ApplyConfigure() {
+    int width, height;
+    if (!toplevel_.TakeConfigure(width, height))
+        return;
+    SaverWindow* saver = host_.Saver();
+    if (width <= 0 || height <= 0) {
+        width = saver->ClientWidth();
+        height = saver->ClientHeight();
+    }
+    if (width == saver->ClientWidth() && height == saver->ClientHeight()) {
+        wl_surface_commit(toplevel_.Surface());
+        return;
+    }
+    Restart(width, height);
+}
+
+// The surface has a new size: the show starts again at that size, in a saver window made
+// anew, as the renderers and the scheduler take the client area when they start.
+void EventLoop::Restart(int width, int height) {
+    host_.Saver()->Dc().SetHook(nullptr);
+    SaverWindow* saver = host_.RestartSaverWindow(width, height);
+    presenter_.Follow(saver->Fb());
+    saver->Dc().SetHook(this);
+    presenter_.PresentDirty();
+}
+
+// A due timer: a zero-length sleep (a yield), WM_TIMER, and the finished picture on screen.
+bool EventLoop::RunDueTimer() {
+    int64_t due = host_.NextTimerDue();
+    if (due < 0 || due > host_.GetClock().NowMs())
+        return false;
+    sched_yield();
+    host_.DispatchDueTimer();
+    presenter_.PresentDirty();
+    return true;
+}
+
+int EventLoop::TimeToTimer() {
+    int64_t due = host_.NextTimerDue();
+    if (due < 0)
+        return -1;
+    int64_t wait = std::max<int64_t>(due - host_.GetClock().NowMs(), 0);
+    return static_cast<int>(std::min<int64_t>(wait, 1 << 30));
+}
+
+void EventLoop::OnDrawing() {
+    NoteProgress();
+    presenter_.OnDrawing();
+}
+
+void EventLoop::Send(const SaverMessage& m) {
+    if (mode_.fullScreen && host_.Saver() && !host_.QuitPosted())
+        host_.Send(m.message, m.wParam, m.lParam);
+}
+
+void EventLoop::PointerAt(int x, int y) {
+    Send(input_.PointerAt(x, y));
+}
+
+void EventLoop::ButtonPressed(uint32_t button) {
+    Send(input_.ButtonPressed(button));
+}
+
+void EventLoop::WheelTurned() {
+    Send(input_.WheelTurned());
+}
+
+void EventLoop::KeyboardEntered() {
+    input_.KeyboardEntered();
+}
+
+void EventLoop::KeyboardLeft() {
+    SaverMessage message;
+    if (input_.KeyboardLeft(message))
+        Send(message);
+}
+
+void EventLoop::KeyPressed(uint32_t key, xkb_keysym_t symbol, bool controlDown) {
+    if (mode_.fullScreen)
+        Send(input_.KeyPressed(key));
+    else if (host_.Saver() && ClosesWindowMode(symbol, controlDown))
+        host_.DestroySaverWindow();
+}
+
+}  // namespace lumissa::host::wayland

@@ -1,0 +1,78 @@
+#include "toplevel.h"
+
+#include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace lumissa::host::wayland {
+
+namespace {
+
+template <typename... Args>
+void Ignore(void*, Args...) {}
+
+}  // namespace
+
+// The surface is committed without a buffer: the compositor answers with the first
+// configure, and the first buffer follows its acknowledgement.
+Toplevel::Toplevel(Connection& connection, bool fullScreen) {
+    static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
+    static const xdg_toplevel_listener toplevelListener = {
+        .configure = OnConfigure,
+        .close = OnClose,
+        .configure_bounds = Ignore<xdg_toplevel*, int32_t, int32_t>,
+        .wm_capabilities = Ignore<xdg_toplevel*, wl_array*>,
+    };
+    const Globals& g = connection.Get();
+    surface_ = wl_compositor_create_surface(g.compositor);
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(g.wmBase, surface_);
+    xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+    xdg_toplevel_set_title(toplevel_, fullScreen ? kFullScreenTitle : kWindowTitle);
+    xdg_toplevel_set_app_id(toplevel_, kAppId);
+    if (fullScreen) {
+        xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+        if (g.idleInhibit)
+            inhibitor_ = zwp_idle_inhibit_manager_v1_create_inhibitor(g.idleInhibit, surface_);
+    }
+    wl_surface_commit(surface_);
+    wl_display_flush(connection.Display());
+}
+
+Toplevel::~Toplevel() {
+    if (inhibitor_)
+        zwp_idle_inhibitor_v1_destroy(inhibitor_);
+    xdg_toplevel_destroy(toplevel_);
+    xdg_surface_destroy(xdgSurface_);
+    wl_surface_destroy(surface_);
+}
+
+// The toplevel's configure comes first; the surface's configure closes the sequence.
+void Toplevel::OnConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+    auto* t = static_cast<Toplevel*>(data);
+    t->width_ = width;
+    t->height_ = height;
+}
+
+void Toplevel::OnSurfaceConfigure(void* data, xdg_surface*, uint32_t serial) {
+    auto* t = static_cast<Toplevel*>(data);
+    t->serial_ = serial;
+    t->pending_ = true;
+    t->configured_ = true;
+}
+
+void Toplevel::OnClose(void* data, xdg_toplevel*) {
+    static_cast<Toplevel*>(data)->closeRequested_ = true;
+}
+
+bool Toplevel::TakeConfigure(int& width, int& height) {
+    if (!pending_)
+        return false;
+    pending_ = false;
+    xdg_surface_ack_configure(xdgSurface_, serial_);
+    width = width_;
+    height = height_;
+    return true;
+}
+
+}  // namespace lumissa::host::wayland

@@ -1,0 +1,615 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the lumissa binary on a Wayland compositor.
+
+Each case starts a headless sway of its own, as an unprivileged user with a runtime folder of
+its own (sway refuses to run as root), runs the saver and the tools in that session, and stops
+everything it started, by process ID, whatever the outcome. The headless seat has no keyboard
+or pointer until a virtual one exists: keys come from wtype, the pointer from
+lumissa-test-pointer, which keeps one virtual pointer for the whole case. Every wait is
+bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
+
+    wayland_e2e.py CASE --saver PATH --render PATH --pointer PATH --work DIR
+"""
+
+import argparse
+import contextlib
+import glob
+import json
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TEST_USER = "lumissa-e2e"
+# Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
+# keep a broken saver from hanging the test; nothing is measured against them.
+PICTURE_WAIT = 30
+EXIT_WAIT = 15
+# How long the saver is given to act on input that must not close it.
+SETTLE = 0.5
+OUTPUT = "HEADLESS-1"
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def need_tools(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        raise Skip("missing tools: " + " ".join(missing))
+
+
+def stop_process(proc, group=False):
+    """Ends a process started here (and, with group, the process group it leads)."""
+    if proc.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGTERM) if group else proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGKILL) if group else proc.kill()
+            proc.wait(5)
+    elif group:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGKILL)
+
+
+def wait_until(predicate, timeout, what, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        check(time.monotonic() < deadline, f"{what}: not seen within {timeout} s")
+        time.sleep(interval)
+
+
+def test_user():
+    """The unprivileged user of the session: sway refuses to run as root."""
+    if os.geteuid() != 0:
+        return None
+    with contextlib.suppress(KeyError):
+        return pwd.getpwnam(TEST_USER)
+    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                             "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
+    if result.returncode != 0 and "already exists" not in result.stderr:
+        raise Skip(f"cannot create the user {TEST_USER}: {result.stderr.strip()}")
+    return pwd.getpwnam(TEST_USER)
+
+
+class Sway:
+    """A headless sway with one output of the given size, in a runtime folder of its own."""
+
+    def __init__(self, stack, user, size, rules=()):
+        self.width, self.height = (int(v) for v in size.split("x"))
+        self.dir = tempfile.mkdtemp(prefix="lumissa-wayland-")
+        stack.callback(shutil.rmtree, self.dir, True)
+        self.as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} \
+            if user else {}
+        config = os.path.join(self.dir, "config")
+        with open(config, "w") as f:
+            f.write(f"output {OUTPUT} mode {size} position 0 0\nxwayland disable\n"
+                    "default_border none\ndefault_floating_border none\n"
+                    "focus_follows_mouse no\n" + "".join(r + "\n" for r in rules))
+        if user:
+            for path in (self.dir, config):
+                os.chown(path, user.pw_uid, user.pw_gid)
+        os.chmod(self.dir, 0o700)
+        self.log = open(os.path.join(self.dir, "sway.log"), "w+")
+        stack.callback(self.log.close)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir,
+               "XDG_RUNTIME_DIR": self.dir, "WLR_BACKENDS": "headless",
+               "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self.proc = subprocess.Popen(["sway", "-c", config], env=env, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     **self.as_user)
+        stack.callback(stop_process, self.proc, True)
+        self.socket = wait_until(self.find_socket, 20, "the compositor's socket")
+        self.swaysock = wait_until(lambda: glob.glob(os.path.join(self.dir, "sway-ipc.*.sock")),
+                                   20, "sway's IPC socket")[0]
+        wait_until(lambda: self.run(["swaymsg", "-t", "get_version"]).returncode == 0, 20,
+                   "sway answering")
+
+    def find_socket(self):
+        if self.proc.poll() is not None:
+            self.log.seek(0)
+            raise Failure(f"sway ended ({self.proc.returncode}): {self.log.read()[-2000:]}")
+        names = [n for n in os.listdir(self.dir) if n.startswith("wayland-") and
+                 not n.endswith(".lock")]
+        return names[0] if names else None
+
+    def env(self, extra=None, wayland=True):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir,
+               "XDG_RUNTIME_DIR": self.dir, "SWAYSOCK": self.swaysock}
+        if wayland:
+            env["WAYLAND_DISPLAY"] = self.socket
+        env.update(extra or {})
+        return {k: v for k, v in env.items() if v is not None}
+
+    def run(self, argv, env=None, timeout=30):
+        return subprocess.run(argv, env=env or self.env(), capture_output=True, text=True,
+                              timeout=timeout, **self.as_user)
+
+    def tree(self):
+        result = self.run(["swaymsg", "-t", "get_tree"])
+        check(result.returncode == 0, f"swaymsg get_tree: {result.stderr.strip()}")
+        return json.loads(result.stdout)
+
+    def views(self, app_id="lumissa"):
+        """The windows of an app id, with their content on the screen as WxH+X+Y."""
+        found = []
+
+        def walk(node):
+            if node.get("app_id") == app_id:
+                r, w = node["rect"], node["window_rect"]
+                node["geometry"] = (f"{w['width']}x{w['height']}+{r['x'] + w['x']}+"
+                                    f"{r['y'] + w['y']}")
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(self.tree())
+        return found
+
+    def swaymsg(self, *args):
+        result = self.run(["swaymsg", *args])
+        check(result.returncode == 0, f"swaymsg {' '.join(args)}: {result.stdout.strip()}")
+
+    def key(self, *args):
+        """wtype makes a virtual keyboard, waits until clients have bound it, then types."""
+        result = self.run(["wtype", "-s", "400", *args])
+        check(result.returncode == 0, f"wtype {' '.join(args)}: {result.stderr.strip()}")
+
+
+class Case:
+    """What a case has at hand: the tools, its compositor and its work directory."""
+
+    def __init__(self, args, stack):
+        self.args = args
+        self.stack = stack
+        self.work = args.work
+        self.user = test_user()
+        if self.user:  # the session's tools write their screenshots here
+            os.chown(self.work, self.user.pw_uid, self.user.pw_gid)
+        self.sway = None
+        self.references = {}
+
+    def start_sway(self, size="1024x768", rules=()):
+        self.sway = Sway(self.stack, self.user, size, rules)
+        return self.sway
+
+    def start(self, argv, env=None, stdin=None, stdout=subprocess.DEVNULL):
+        name = os.path.basename(argv[0])
+        err = open(os.path.join(self.work, f"{name}-{time.monotonic_ns()}.err"), "w+")
+        self.stack.callback(err.close)
+        proc = subprocess.Popen(argv, env=env or self.sway.env(), stdin=stdin, stdout=stdout,
+                                stderr=err, **self.sway.as_user)
+        proc.err = err
+        self.stack.callback(stop_process, proc)
+        return proc
+
+    def saver(self, *args, env=None):
+        return self.start([self.args.saver, *args], env=env)
+
+    def pointer(self):
+        return TestPointer(self)
+
+    def render(self, width, height, *args, name):
+        path = os.path.join(self.work, f"{name}-{width}x{height}.png")
+        result = subprocess.run([self.args.render, "--size", f"{width}x{height}", *args],
+                                capture_output=True, text=True, timeout=120)
+        check(result.returncode == 0, f"lumissa-render: {result.stderr.strip()}")
+        return path
+
+    def reference(self, width, height):
+        """The Julia set as lumissa-render draws it for a client area of this size."""
+        key = (width, height)
+        if key not in self.references:
+            path = os.path.join(self.work, f"julia-{width}x{height}.png")
+            self.render(width, height, "--figure", "julia", "--output", path, name="julia")
+            self.references[key] = path
+        return self.references[key]
+
+    def show_frames(self, width, height):
+        """The pictures of one show cycle after every step, with the ticks they come at."""
+        frames = os.path.join(self.work, f"frames-{width}x{height}")
+        timeline = os.path.join(self.work, f"timeline-{width}x{height}.txt")
+        self.render(width, height, "--show", "--frames", frames, "--timeline", timeline,
+                    name="show")
+        with open(timeline) as f:
+            ticks = [int(line.split("\t")[0]) for line in f]
+        return [(ms, os.path.join(frames, f"{i + 1:04d}.png")) for i, ms in enumerate(ticks)]
+
+    def screenshot(self, geometry=None):
+        shot = os.path.join(self.work, "screen.png")
+        region = ["-g", geometry_for_grim(geometry)] if geometry else []
+        result = self.sway.run(["grim", *region, shot + ".tmp"])
+        check(result.returncode == 0, f"grim: {result.stderr.strip()}")
+        os.replace(shot + ".tmp", shot)
+        return shot
+
+    def column(self, x, top, bottom):
+        """The colours of the output's pixels (x, top) to (x, bottom) as hex, by one grim."""
+        result = subprocess.run(["grim", "-t", "ppm", "-g", f"{x},{top} 1x{bottom - top + 1}",
+                                 "-"], env=self.sway.env(), capture_output=True, timeout=30,
+                                **self.sway.as_user)
+        check(result.returncode == 0, f"grim: {result.stderr.decode().strip()}")
+        # P6, width, height, maximum, then the RGB bytes.
+        pixels = result.stdout.split(b"\n", 3)[3]
+        return [pixels[i:i + 3].hex() for i in range(0, len(pixels), 3)]
+
+    def differing_pixels(self, expected, geometry=None):
+        """Pixels of the output (or of a WxH+X+Y part of it) that differ from an image."""
+        shot = self.screenshot(geometry)
+        result = subprocess.run(["compare", "-metric", "AE", expected, shot, "null:"],
+                                capture_output=True, text=True, timeout=30)
+        check(result.returncode in (0, 1), f"compare: {result.stderr.strip()}")
+        return int(float(result.stderr.split()[0]))
+
+    def wait_for_picture(self, expected, geometry=None, what="the Julia set", before=None):
+        """Waits until the output shows the image; before() runs ahead of every look."""
+        started = time.monotonic()
+        wait_until(lambda: (before and before()) or self.differing_pixels(expected, geometry) == 0,
+                   PICTURE_WAIT, f"{what} pixel for pixel on the output")
+        log(f"{what} on the output after {time.monotonic() - started:.2f} s")
+
+
+def geometry_for_grim(geometry):
+    """WxH+X+Y as grim takes it: 'X,Y WxH'."""
+    size, x, y = geometry.split("+")
+    return f"{x},{y} {size}"
+
+
+class TestPointer:
+    """One virtual pointer of lumissa-test-pointer, driven through its standard input."""
+
+    def __init__(self, case):
+        self.proc = case.start([case.args.pointer], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
+        check(self.proc.stdout.readline().strip() == b"ready",
+              f"the test pointer: {stderr_of(self.proc)}")
+
+    def send(self, command):
+        self.proc.stdin.write((command + "\n").encode())
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().decode().strip()
+        check(answer == "ok", f"test pointer: {command}: {answer!r} {stderr_of(self.proc)}")
+
+
+def wait_exit(proc, what="the saver", timeout=EXIT_WAIT):
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what} still runs {timeout} s later")
+
+
+def expect_exit(proc, code, what):
+    got = wait_exit(proc, what)
+    check(got == code, f"{what}: exit code {got}, expected {code}; stderr: {stderr_of(proc)}")
+
+
+def expect_signal_end(proc, sig, what):
+    """The process ended by the signal's default action, which a shell sees as 128 + sig."""
+    expect_exit(proc, -sig, what)
+
+
+def expect_running(proc, what):
+    time.sleep(SETTLE)
+    check(proc.poll() is None, f"{what}: the saver ended (exit code {proc.returncode})")
+
+
+def stderr_of(proc):
+    proc.err.flush()
+    proc.err.seek(0)
+    return proc.err.read()
+
+
+def expect_one_line(proc, what, starts=""):
+    text = stderr_of(proc)
+    lines = text.splitlines()
+    check(len(lines) == 1 and lines[0].startswith("lumissa: " + starts),
+          f"{what}: expected one line 'lumissa: {starts}...' on standard error, got {text!r}")
+    log(f"{what}: {lines[0]}")
+
+
+def full_screen_view(s):
+    views = wait_until(lambda: s.sway.views(), 20, "the saver's window")
+    check(len(views) == 1, f"one saver window expected, found {len(views)}")
+    return views[0]
+
+
+# ---- full screen ------------------------------------------------------------------------
+
+
+def fullscreen_show(s):
+    """/s: a full-screen toplevel "Screen Saver" that inhibits idling shows the Julia set
+    exactly at the output's size, then the show's next pictures, none before its time; a key
+    ends it with 0."""
+    sway = s.start_sway()
+    frames = s.show_frames(sway.width, sway.height)
+    started = time.monotonic()
+    saver = s.saver("/s")
+    s.wait_for_picture(s.reference(sway.width, sway.height))
+    view = full_screen_view(s)
+    check(view["name"] == "Screen Saver" and view["fullscreen_mode"] == 1 and
+          view["inhibit_idle"], f"the saver's window: {view['name']!r}, full screen "
+          f"{view['fullscreen_mode']}, inhibits idling {view['inhibit_idle']}")
+    check(view["geometry"] == f"{sway.width}x{sway.height}+0+0", f"at {view['geometry']}")
+    for ms, frame in frames[1:4]:
+        s.wait_for_picture(frame, what=f"the picture of {ms} ms")
+        seen = time.monotonic() - started
+        check(seen >= ms / 1000, f"the picture of {ms} ms was on the output after {seen:.2f} s")
+    s.sway.key("a")
+    expect_exit(saver, 0, "a key press")
+
+
+def fullscreen_pointer(s):
+    """Pointer input closes the saver: a click, the wheel, and motion of more than 4 pixels
+    (horizontal plus vertical) from where the pointer came; a 3-pixel move does not."""
+    sway = s.start_sway()
+    ref = s.reference(sway.width, sway.height)
+    pointer = s.pointer()
+    cases = [
+        # (what, commands that leave the saver running, the command that closes it)
+        ("a 3-pixel move and 3 more", ["move 3 0"], "move 0 3"),
+        ("a 4-pixel move and 1 more", ["move 2 2"], "move 1 0"),
+        ("a 6-pixel move", [], "move 4 2"),
+        ("a click", ["move 1 1"], "click"),
+        ("the wheel", [], "wheel"),
+    ]
+    for what, keep, close in cases:
+        saver = s.saver("/s")
+        full_screen_view(s)
+        # Motion of nothing brings the pointer over the saver, where distances count from and
+        # where its image is hidden: the picture is exact only then.
+        s.wait_for_picture(ref, what=f"{what}: the Julia set without a pointer",
+                           before=lambda: pointer.send("move 0 0"))
+        for command in keep:
+            pointer.send(command)
+        expect_running(saver, f"{what}: {keep}")
+        pointer.send(close)
+        expect_exit(saver, 0, f"{what}: {close}")
+
+
+def fullscreen_single(s):
+    """Of five full-screen savers started at once exactly one runs; the others end with 0."""
+    sway = s.start_sway()
+    savers = [s.saver("/s") for _ in range(5)]
+    s.wait_for_picture(s.reference(sway.width, sway.height))
+    running = wait_until(lambda: [p for p in savers if p.poll() is None] if
+                         sum(p.poll() is None for p in savers) == 1 else None, EXIT_WAIT,
+                         "one saver left running")
+    for p in savers:
+        if p is not running[0]:
+            expect_exit(p, 0, "a saver that found another running")
+    check(len(s.sway.views()) == 1, "more than one saver window")
+    s.sway.key("a")
+    expect_exit(running[0], 0, "a key to the one saver")
+    # The claim goes with the saver that held it.
+    saver = s.saver("/s")
+    s.wait_for_picture(s.reference(sway.width, sway.height))
+    s.sway.key("a")
+    expect_exit(saver, 0, "a key to the next saver")
+
+
+def fullscreen_signals(s):
+    """SIGTERM, SIGINT and SIGHUP close the saver the normal way (its window goes), then end
+    the process by that same signal, as shells and screen-saver daemons expect."""
+    sway = s.start_sway()
+    ref = s.reference(sway.width, sway.height)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        saver = s.saver("/s")
+        s.wait_for_picture(ref)
+        saver.send_signal(sig)
+        expect_signal_end(saver, sig, sig.name)
+        check(not s.sway.views(), f"{sig.name}: the saver's window is left")
+
+
+def pixel_of(image, x, y):
+    result = subprocess.run(["convert", image, "-format", f"%[hex:p{{{x},{y}}}]", "info:"],
+                            capture_output=True, text=True, timeout=30)
+    check(result.returncode == 0, f"convert: {result.stderr.strip()}")
+    return result.stdout.strip().lower()
+
+
+def builds_up(s):
+    """While the Julia set is drawn it builds up on the output from the top, frame by frame;
+    SIGTERM then lets the drawing end, shows it whole, and the saver ends by the signal."""
+    sway = s.start_sway("3000x2000")
+    ref = s.reference(3000, 2000)
+    top, bottom = pixel_of(ref, 1500, 10), pixel_of(ref, 1500, 1990)
+    check("000000" not in (top, bottom), "the test points of the Julia set are black")
+    saver = s.saver("/s")
+
+    def progress():
+        column = s.column(1500, 10, 1990)
+        shown = column[0], column[-1]
+        return {(top, "000000"): "under way", (top, bottom): "done"}.get(shown)
+
+    state = wait_until(progress, PICTURE_WAIT, "the Julia set building up", interval=0.001)
+    saver.send_signal(signal.SIGTERM)
+    check(state == "under way", "the Julia set was complete before its top rows were seen")
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing")
+
+
+def compositor_death(s):
+    """Killing the compositor ends the saver promptly with one line and status 1."""
+    sway = s.start_sway()
+    saver = s.saver("/s")
+    s.wait_for_picture(s.reference(sway.width, sway.height))
+    os.killpg(sway.proc.pid, signal.SIGKILL)
+    sway.proc.wait(10)
+    expect_exit(saver, 1, "the saver after the compositor's death")
+    expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
+
+
+# ---- window mode --------------------------------------------------------------------------
+
+
+def window_mode(s):
+    """--window: a toplevel "Lumissa" shows the show at the size the compositor gives it, or
+    at its own where the compositor leaves it the choice; input does not end it, a new size
+    starts the show again at that size; q, Q, Escape, Ctrl+C and the close request end it with
+    0, SIGTERM by the signal."""
+    # The pointer's image, which the window leaves to the compositor, is hidden when it rests.
+    s.start_sway("1280x800", ["seat * hide_cursor 100"])
+    # Tiled, the window takes the whole output.
+    saver = s.saver("--window")
+    view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
+    check(view["name"] == "Lumissa" and not view["fullscreen_mode"], f"the window: {view}")
+    check(view["geometry"] == "1280x800+0+0", f"the tiled window at {view['geometry']}")
+    s.wait_for_picture(s.reference(1280, 800), what="the Julia set in the tiled window")
+    pointer = s.pointer()
+    for command in ("move 0 0", "move 40 30", "click", "wheel"):
+        pointer.send(command)
+    s.sway.key("a")
+    expect_running(saver, "input in the window")
+    s.sway.key("q")
+    expect_exit(saver, 0, "q in the window")
+    # Floating, it has the size of -geometry; the compositor's new size restarts the show.
+    saver = s.saver("--window", "-geometry", "500x400")
+    view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
+    check(view["geometry"].startswith("1280x800"), f"tiled again: {view['geometry']}")
+    s.sway.swaymsg("[app_id=lumissa]", "floating", "enable")
+    s.sway.swaymsg("[app_id=lumissa]", "resize", "set", "500", "400")
+    view = wait_until(lambda: [v for v in s.sway.views() if v["geometry"].startswith("500x400")],
+                      20, "the window at 500x400")[0]
+    s.wait_for_picture(s.reference(500, 400), view["geometry"], "the Julia set at 500x400")
+    s.sway.swaymsg("[app_id=lumissa]", "resize", "set", "360", "250")
+    view = wait_until(lambda: [v for v in s.sway.views() if v["geometry"].startswith("360x250")],
+                      20, "the window at 360x250")[0]
+    s.wait_for_picture(s.reference(360, 250), view["geometry"], "the Julia set after a resize")
+    s.sway.swaymsg("[app_id=lumissa]", "kill")
+    expect_exit(saver, 0, "the compositor's close request")
+    for keys in (["Q"], ["-k", "Escape"], ["-M", "ctrl", "c", "-m", "ctrl"]):
+        saver = s.saver("--window")
+        wait_until(lambda: s.sway.views(), 20, "the window")
+        s.sway.key(*keys)
+        expect_exit(saver, 0, f"{keys} in the window")
+    saver = s.saver("--window")
+    s.wait_for_picture(s.reference(1280, 800), what="the Julia set in the window")
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM in window mode")
+
+
+def window_default_size(s):
+    """Where the compositor leaves the size to the saver, the window is 1024x768, or the size
+    of -geometry."""
+    s.start_sway("1280x800", ["for_window [app_id=lumissa] floating enable"])
+    for args, size in ([[], (1024, 768)], [["-geometry", "640x480+5+5"], (640, 480)]):
+        saver = s.saver("--window", *args)
+        view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
+        check(view["geometry"].startswith(f"{size[0]}x{size[1]}+"),
+              f"{args}: the floating window at {view['geometry']}")
+        s.wait_for_picture(s.reference(*size), view["geometry"], f"{args}: the Julia set")
+        s.sway.key("q")
+        expect_exit(saver, 0, f"{args}: q")
+
+
+# ---- the choice of back end and the refusals -------------------------------------------
+
+
+def backend_choice(s):
+    """WAYLAND_DISPLAY, or wayland-0 in XDG_RUNTIME_DIR, with no DISPLAY: Wayland. With both,
+    X11 unless --wayland; --x11 forces X11. Modes that need X11 are refused on Wayland with one
+    line and -1, and so is a run with no display at all."""
+    sway = s.start_sway()
+    ref = s.reference(sway.width, sway.height)
+    os.symlink(sway.socket, os.path.join(sway.dir, "wayland-0"))
+    no_x = "/nonexistent/x-display:9"
+    for what, args, env in [
+            ("WAYLAND_DISPLAY", ["/s"], {}),
+            ("wayland-0", ["/s"], {"WAYLAND_DISPLAY": None}),
+            ("--wayland over DISPLAY", ["--wayland", "/s"], {"DISPLAY": no_x})]:
+        saver = s.saver(*args, env=sway.env(env))
+        s.wait_for_picture(ref, what=f"{what}: the Julia set")
+        sway.key("a")
+        expect_exit(saver, 0, f"{what}: a key")
+    refusals = [
+        (["/s"], {"DISPLAY": no_x}, "cannot open the X display"),
+        (["--x11", "/s"], {}, "no X display"),
+        (["/s"], {"WAYLAND_DISPLAY": None, "XDG_RUNTIME_DIR": s.work}, "no display"),
+        (["/p", "5"], {}, "the preview"),
+        (["/l", "5"], {}, "the preview"),
+        (["--root"], {}, "--root and --window-id"),
+        (["--window-id", "0x5"], {}, "--root and --window-id"),
+        (["/c"], {}, "the about box"),
+        ([], {}, "the about box"),
+        (["--wayland", "--x11", "/s"], {}, "--wayland and --x11"),
+        (["/s"], {"WAYLAND_DISPLAY": "wayland-99"}, "cannot connect to the Wayland"),
+    ]
+    for args, env, line in refusals:
+        saver = s.saver(*args, env=sway.env(env))
+        expect_exit(saver, 255, f"{args} {env}")
+        expect_one_line(saver, f"{args} {env}", line)
+        if line == "no display":
+            check("(DISPLAY)" in stderr_of(saver) and "WAYLAND_DISPLAY" in stderr_of(saver),
+                  "the line without a display names both")
+    check(not sway.views(), "a refused run left a window")
+
+
+CASES = {
+    "fullscreen-show": fullscreen_show,
+    "fullscreen-pointer": fullscreen_pointer,
+    "fullscreen-single": fullscreen_single,
+    "fullscreen-signals": fullscreen_signals,
+    "builds-up": builds_up,
+    "compositor-death": compositor_death,
+    "window": window_mode,
+    "window-default-size": window_default_size,
+    "backend-choice": backend_choice,
+}
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:  # the cases, for the build to register one test each
+        print("\n".join(CASES))
+        return 0
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    for option in ("--saver", "--render", "--pointer", "--work"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    os.chmod(args.work, 0o755)
+    try:
+        need_tools("sway", "swaymsg", "grim", "wtype", "compare", "convert")
+        with contextlib.ExitStack() as stack:
+            CASES[args.case](Case(args, stack))
+    except Skip as e:
+        # CI installs everything: there a missing tool is a failure, not a skip.
+        if os.environ.get("CI") == "true":
+            log(f"FAILED: {e}")
+            return 1
+        log(f"SKIPPED: {e}")
+        return SKIP
+    except Failure as e:
+        log(f"FAILED: {e}")
+        return 1
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

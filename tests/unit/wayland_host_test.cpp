@@ -1,0 +1,263 @@
+// The Wayland back end's parts that need no compositor: the choice of back end, the seat's
+// input through the closing rule of a real host, the keys of the window mode, framebuffer
+// rows in both buffer layouts, and the claim of the one full-screen saver.
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "host/host.h"
+#include "launch.h"
+#include "wayland/input.h"
+#include "wayland/pixel_rows.h"
+#include "wayland/single_saver.h"
+
+namespace lumissa::host::wayland {
+namespace {
+
+TEST(Backend, ChosenByTheEnvironmentAndTheCommandLine) {
+    struct Case {
+        BackendRequest request;
+        bool x11, wayland;
+        Backend chosen;
+    } cases[] = {
+        {BackendRequest::Any, true, false, Backend::X11},
+        {BackendRequest::Any, false, true, Backend::Wayland},
+        {BackendRequest::Any, true, true, Backend::X11},
+        {BackendRequest::Any, false, false, Backend::None},
+        {BackendRequest::Wayland, true, true, Backend::Wayland},
+        {BackendRequest::Wayland, true, false, Backend::Wayland},
+        {BackendRequest::X11, false, true, Backend::X11},
+        {BackendRequest::X11, false, false, Backend::X11},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        Backend got = ChooseBackend(c.request, {c.x11, c.wayland}, problem);
+        EXPECT_EQ(got, c.chosen) << static_cast<int>(c.request) << c.x11 << c.wayland;
+        EXPECT_EQ(problem.empty(), got != Backend::None);
+    }
+    std::string problem;
+    ChooseBackend(BackendRequest::Any, {}, problem);
+    for (const char* name : {"(DISPLAY)", "WAYLAND_DISPLAY", "wayland-0"})
+        EXPECT_NE(problem.find(name), std::string::npos) << problem;
+}
+
+// The default socket counts only where it is a socket, in an absolute runtime folder.
+TEST(Backend, EnvironmentOfTheProcess) {
+    char dir[] = "/tmp/lumissa-backend-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", "", 1);
+    EXPECT_FALSE(DisplayEnvironment::OfProcess().x11);
+    EXPECT_FALSE(DisplayEnvironment::OfProcess().wayland);
+    std::string file = std::string(dir) + "/wayland-0";
+    FILE* plain = fopen(file.c_str(), "w");
+    ASSERT_TRUE(plain);
+    fclose(plain);
+    EXPECT_FALSE(DisplayEnvironment::OfProcess().wayland);
+    setenv("WAYLAND_DISPLAY", "wayland-5", 1);
+    setenv("DISPLAY", ":7", 1);
+    EXPECT_TRUE(DisplayEnvironment::OfProcess().wayland);
+    EXPECT_TRUE(DisplayEnvironment::OfProcess().x11);
+    remove(file.c_str());
+    rmdir(dir);
+}
+
+TEST(Backend, LongOptionsOnly) {
+    struct Case {
+        std::vector<const char*> args;
+        LaunchMode mode;
+        BackendRequest backend;
+    } cases[] = {
+        {{"/s"}, LaunchMode::FullScreen, BackendRequest::Any},
+        {{"--wayland", "/s"}, LaunchMode::FullScreen, BackendRequest::Wayland},
+        {{"/s", "--x11"}, LaunchMode::FullScreen, BackendRequest::X11},
+        {{"--window", "--wayland"}, LaunchMode::Window, BackendRequest::Wayland},
+        {{"--wayland", "--wayland"}, LaunchMode::Configure, BackendRequest::Wayland},
+        {{"--wayland", "--x11", "/s"}, LaunchMode::Invalid, BackendRequest::Any},
+        // Not X toolkit words: the one-dash spelling goes to the switch table, and fails.
+        {{"-wayland"}, LaunchMode::Invalid, BackendRequest::Any},
+        {{"-x11"}, LaunchMode::Invalid, BackendRequest::Any},
+    };
+    for (const auto& c : cases) {
+        Launch l = ParseLaunch(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_EQ(l.mode, c.mode) << c.args[0];
+        if (c.mode != LaunchMode::Invalid) {
+            EXPECT_EQ(l.backend, c.backend) << c.args[0];
+        }
+    }
+    EXPECT_NE(std::string(UsageText()).find("--wayland"), std::string::npos);
+}
+
+// A clock that stands still: the saver's timer never fires during these tests.
+class StillClock : public Clock {
+  public:
+    int64_t NowMs() override { return 0; }
+};
+
+// The seat's pointer and keys, as the event loop hands them on, through a full-screen host.
+class FullScreenInput : public ::testing::Test {
+  protected:
+    void SetUp() override { host.CreateSaverWindow(64, 48, false); }
+    // A saver window made anew, with a seat that has seen nothing yet.
+    void Fresh() {
+        host.DestroySaverWindow();
+        host.CreateSaverWindow(64, 48, false);
+        input = SeatInput();
+    }
+    void Send(const SaverMessage& m) { host.Send(m.message, m.wParam, m.lParam); }
+    bool Closed() const { return host.QuitPosted(); }
+
+    StillClock clock;
+    Host host{clock};
+    SeatInput input;
+};
+
+TEST_F(FullScreenInput, MotionCountsFromWhereThePointerCame) {
+    struct Case {
+        std::vector<std::pair<int, int>> path;  // the enter, then motion
+        bool closes;
+    } cases[] = {
+        {{{10, 10}, {13, 10}}, false},
+        {{{10, 10}, {13, 10}, {13, 11}}, false},
+        {{{10, 10}, {13, 10}, {13, 12}}, true},
+        {{{10, 10}, {4, 10}}, true},
+        {{{10, 10}, {12, 12}, {10, 10}, {8, 8}}, false},
+        {{{10, 10}, {10, 5}}, true},
+        {{{30, 20}, {34, 20}, {26, 20}}, false},
+        {{{30, 20}, {34, 20}, {26, 19}}, true},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        for (auto [x, y] : c.path)
+            Send(input.PointerAt(x, y));
+        EXPECT_EQ(Closed(), c.closes) << c.path.back().first << "," << c.path.back().second;
+    }
+}
+
+TEST_F(FullScreenInput, ButtonsAndTheWheelClose) {
+    const std::pair<uint32_t, UINT> buttons[] = {{BTN_LEFT, WM_LBUTTONDOWN},
+                                                 {BTN_RIGHT, WM_RBUTTONDOWN},
+                                                 {BTN_MIDDLE, WM_MBUTTONDOWN},
+                                                 {BTN_SIDE, WM_LBUTTONDOWN},
+                                                 {BTN_EXTRA, WM_LBUTTONDOWN}};
+    for (auto [button, message] : buttons) {
+        Fresh();
+        Send(input.PointerAt(5, 6));
+        SaverMessage m = input.ButtonPressed(button);
+        EXPECT_EQ(m.message, message) << button;
+        EXPECT_EQ(m.lParam, PointerParam(5, 6)) << button;
+        Send(m);
+        EXPECT_TRUE(Closed()) << button;
+    }
+    Fresh();
+    Send(input.WheelTurned());
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(FullScreenInput, KeysAndFocusLostAfterHavingIt) {
+    Send(input.KeyPressed(KEY_A));
+    EXPECT_TRUE(Closed());
+    Fresh();
+    SaverMessage m;
+    // Before the surface ever had the keyboard, losing it means nothing.
+    EXPECT_FALSE(input.KeyboardLeft(m));
+    input.KeyboardEntered();
+    ASSERT_TRUE(input.KeyboardLeft(m));
+    EXPECT_FALSE(input.KeyboardLeft(m));
+    Send(m);
+    EXPECT_TRUE(Closed());
+}
+
+// In a window of its own, the same input reaches the saver as in a preview: nothing closes.
+TEST(WindowInput, InputDoesNotCloseAWindow) {
+    StillClock clock;
+    Host host(clock);
+    host.CreateSaverWindow(64, 48, true);
+    SeatInput input;
+    for (SaverMessage m : {input.PointerAt(0, 0), input.PointerAt(40, 40),
+                           input.ButtonPressed(BTN_LEFT), input.KeyPressed(KEY_Q)}) {
+        host.Send(m.message, m.wParam, m.lParam);
+    }
+    EXPECT_FALSE(host.QuitPosted());
+}
+
+TEST(WindowInput, KeysThatEndTheWindowMode) {
+    struct Case {
+        xkb_keysym_t symbol;
+        bool control, closes;
+    } cases[] = {
+        {XKB_KEY_q, false, true},        {XKB_KEY_Q, false, true},
+        {XKB_KEY_Escape, false, true},   {XKB_KEY_c, true, true},
+        {XKB_KEY_C, true, true},         {XKB_KEY_c, false, false},
+        {XKB_KEY_a, false, false},       {XKB_KEY_a, true, false},
+        {XKB_KEY_space, false, false},   {XKB_KEY_Return, false, false},
+        {XKB_KEY_NoSymbol, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClosesWindowMode(c.symbol, c.control), c.closes) << c.symbol << c.control;
+}
+
+// 3 x 2, no symmetry; rows land at their own place in the buffer, and the rows asked for only.
+TEST(PixelRows, BothLayouts) {
+    gdi::Framebuffer fb;
+    fb.Resize(3, 2);
+    const uint32_t colours[2][3] = {{0x336699, 0x0000FF, 0xFF0000}, {0x00FF00, 0xFFFFFF, 0x010203}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            fb.Row(y)[x] = colours[y][x];
+    struct Case {
+        ShmLayout layout;
+        uint32_t format;
+        uint32_t row1[3];
+    } cases[] = {
+        {ShmLayout::Xbgr8888, 0x34324258, {0x00FF00, 0xFFFFFF, 0x010203}},
+        {ShmLayout::Xrgb8888, 1, {0x00FF00, 0xFFFFFF, 0x030201}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShmFormat(c.layout), c.format);
+        std::vector<uint32_t> pixels(6, 0xAAAAAAAA);
+        CopyRows(fb, pixels.data(), 1, 2, c.layout);
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(pixels[x], 0xAAAAAAAAu) << x;  // row 0 left alone
+            EXPECT_EQ(pixels[3 + x], c.row1[x]) << x;
+        }
+        CopyRows(fb, pixels.data(), 0, 1, c.layout);
+        EXPECT_EQ(pixels[0], c.layout == ShmLayout::Xbgr8888 ? 0x336699u : 0x996633u);
+        EXPECT_EQ(pixels[2], c.layout == ShmLayout::Xbgr8888 ? 0xFF0000u : 0x0000FFu);
+    }
+}
+
+// Of two claims of the same compositor one holds; the claim goes with its holder; another
+// compositor's claim is its own.
+TEST(FullScreenClaim, OnePerCompositor) {
+    char dir[] = "/tmp/lumissa-claim-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    setenv("WAYLAND_DISPLAY", "wayland-3", 1);
+    EXPECT_EQ(FullScreenClaim::LockPath(), std::string(dir) + "/lumissa-wayland-3.lock");
+    {
+        FullScreenClaim first, second;
+        EXPECT_TRUE(first.Take());
+        EXPECT_FALSE(second.Take());
+        setenv("WAYLAND_DISPLAY", "/run/other/wayland-3", 1);
+        FullScreenClaim other;
+        EXPECT_TRUE(other.Take());
+        EXPECT_EQ(FullScreenClaim::LockPath(),
+                  std::string(dir) + "/lumissa-_run_other_wayland-3.lock");
+        remove(FullScreenClaim::LockPath().c_str());
+        setenv("WAYLAND_DISPLAY", "wayland-3", 1);
+    }
+    FullScreenClaim after;
+    EXPECT_TRUE(after.Take());
+    remove(FullScreenClaim::LockPath().c_str());
+    rmdir(dir);
+}
+
+}  // namespace
+}  // namespace lumissa::host::wayland
