@@ -204,7 +204,9 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return dc->SetPixelAt(x, y, color);
 }
 
-COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+// Kept out of line: inlined by link-time optimisation into the hopalong's loop, its one
+// caller, it made that loop a fifth slower.
+__attribute__((noinline)) COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     if (!hdc)
         return CLR_INVALID;
     DeviceContext* dc = FromHandle(hdc);

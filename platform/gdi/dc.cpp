@@ -7,26 +7,10 @@ namespace lumissa::gdi {
 
 namespace {
 
-// The default 20-colour palette of a GDI device context, as 0x00BBGGRR.
-constexpr COLORREF kDefaultPalette[20] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-    0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
-    0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-};
-
 GdiObject stockBlackPen = {GdiObject::Kind::Pen, 0x000000, true};
 GdiObject stockWhiteBrush = {GdiObject::Kind::Brush, 0xFFFFFF, true};
 
 }  // namespace
-
-// A colour value with a non-zero high byte.
-COLORREF PaletteColour(COLORREF colour) {
-    if ((colour >> 24) & 1) {
-        unsigned index = colour & 0xFFFF;
-        return index < 20 ? kDefaultPalette[index] : 0;
-    }
-    return colour & 0x00FFFFFF;
-}
 
 GdiObject* StockBlackPen() {
     return &stockBlackPen;
@@ -42,7 +26,9 @@ void Framebuffer::Resize(int width, int height) {
     pixels_.swap(pixels);
     width_ = width;
     height_ = height;
-    MarkDirty(0, height);
+    // Every row is to be shown anew; the old band may reach past the new height.
+    dirtyTop_ = 0;
+    dirtyRows_ = static_cast<unsigned>(height);
 }
 
 void Framebuffer::Clear() {
@@ -50,21 +36,51 @@ void Framebuffer::Clear() {
     MarkDirty(0, height_);
 }
 
+void Framebuffer::MarkDirty(int top, int bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_);
+    if (top >= bottom)
+        return;
+    if (dirtyRows_ != 0) {
+        top = std::min(top, static_cast<int>(dirtyTop_));
+        bottom = std::max(bottom, static_cast<int>(dirtyTop_ + dirtyRows_));
+    }
+    dirtyTop_ = static_cast<unsigned>(top);
+    dirtyRows_ = static_cast<unsigned>(bottom - top);
+}
+
 void Framebuffer::TakeDirty(int& top, int& bottom) {
-    top = std::max(dirtyTop_, 0);
-    bottom = std::min(dirtyBottom_, height_);
-    dirtyTop_ = height_;
-    dirtyBottom_ = 0;
+    top = static_cast<int>(dirtyTop_);
+    bottom = static_cast<int>(dirtyTop_ + dirtyRows_);
+    dirtyTop_ = 0;
+    dirtyRows_ = 0;
 }
 
 DeviceContext::DeviceContext(Framebuffer& fb)
     : fb_(fb), pen_(&stockBlackPen), brush_(&stockWhiteBrush) {}
 
-__attribute__((noinline)) COLORREF DeviceContext::SetPixelAfterHook(int x, int y, COLORREF colour) {
+// A pixel outside the dirty band (off the client area, or in a row the band does not hold
+// yet), or the hook's turn.
+__attribute__((noinline)) COLORREF DeviceContext::SetPixelSlowly(int x, int y, COLORREF shown) {
+    if (callsUntilHook_ == 0)
+        return SetPixelAfterHook(x, y, shown);
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
+        return CLR_INVALID;
+    }
+    fb_.Row(y)[x] = shown;
+    fb_.MarkDirty(y, y + 1);
+    return shown;
+}
+
+// The hook comes before the pixel is stored: the pixel then belongs to the rows it has not
+// yet seen. Kept apart so that the way above makes no calls.
+__attribute__((noinline, cold)) COLORREF DeviceContext::SetPixelAfterHook(int x, int y,
+                                                                          COLORREF shown) {
     callsUntilHook_ = kCallsPerHook;
     if (hook_)
         hook_->OnDrawing();
-    return StorePixel(x, y, colour);
+    return SetPixelSlowly(x, y, shown);
 }
 
 // Off the client area GetPixel gives CLR_INVALID, as GDI does outside the clip region.

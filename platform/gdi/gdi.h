@@ -12,16 +12,28 @@
 
 namespace lumissa::gdi {
 
+// The default 20-colour palette of a GDI device context, as 0x00BBGGRR.
+inline constexpr COLORREF kDefaultPalette[20] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+    0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+    0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
 // What the display shows for a colour value: the high byte says how the low bytes are read.
 // As GDI does on a true-colour display, an odd high byte selects an entry of the default
 // 20-colour palette by the low word (black past its end), an even one the low 24 bits.
-COLORREF PaletteColour(COLORREF colour);
 inline COLORREF DisplayColour(COLORREF colour) {
-    return (colour >> 24) == 0 ? colour : PaletteColour(colour);
+    if ((colour >> 24) == 0)
+        return colour;
+    if ((colour >> 24) & 1) {
+        unsigned index = colour & 0xFFFF;
+        return index < 20 ? kDefaultPalette[index] : 0;
+    }
+    return colour & 0x00FFFFFF;
 }
 
 // The client area's pixels as 0x00BBGGRR display colours, with the band of rows written since
-// the presenter last looked.
+// the presenter last looked. The band lies within the client area.
 class Framebuffer {
   public:
     void Resize(int width, int height);
@@ -33,20 +45,29 @@ class Framebuffer {
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
     void Clear();
 
-    void MarkDirty(int top, int bottom) {
-        if (top < dirtyTop_)
-            dirtyTop_ = top;
-        if (bottom > dirtyBottom_)
-            dirtyBottom_ = bottom;
-    }
+    // Adds the rows [top, bottom) to the dirty band, as far as they lie in the client area.
+    void MarkDirty(int top, int bottom);
     // Returns the dirty rows [top, bottom) and forgets them; top >= bottom when none.
     void TakeDirty(int& top, int& bottom);
+
+    // Stores a display colour at (x, y) if that pixel lies in the dirty band, which then need
+    // not grow: the common case of a drawing that goes on in the rows it has been drawing in.
+    // Returns false, storing nothing, for any other pixel.
+    bool StoreInDirtyBand(int x, int y, uint32_t shown) {
+        if (static_cast<unsigned>(y) - dirtyTop_ >= dirtyRows_ ||
+            static_cast<unsigned>(x) >= static_cast<unsigned>(width_)) {
+            return false;
+        }
+        Row(y)[x] = shown;
+        return true;
+    }
 
   private:
     int width_ = 0;
     int height_ = 0;
-    int dirtyTop_ = 0;
-    int dirtyBottom_ = 0;
+    // The dirty band: rows [dirtyTop_, dirtyTop_ + dirtyRows_), empty when dirtyRows_ is 0.
+    unsigned dirtyTop_ = 0;
+    unsigned dirtyRows_ = 0;
     std::vector<uint32_t> pixels_;
 };
 
@@ -96,11 +117,13 @@ class DeviceContext {
     GdiObject* Brush() const { return brush_; }
     void SetHook(DrawHook* hook) { hook_ = hook; }
 
-    // The hook's turn is handled out of line, so that the common path calls nothing.
+    // Inline and without calls while it is not the hook's turn and the pixel lies in the rows
+    // already marked dirty; the other pixels take the way out of line.
     COLORREF SetPixelAt(int x, int y, COLORREF colour) {
-        if (--callsUntilHook_ == 0)
-            return SetPixelAfterHook(x, y, colour);
-        return StorePixel(x, y, colour);
+        COLORREF shown = DisplayColour(colour);
+        if (--callsUntilHook_ != 0 && fb_.StoreInDirtyBand(x, y, shown))
+            return shown;
+        return SetPixelSlowly(x, y, shown);
     }
     COLORREF GetPixelAt(int x, int y);
     void MoveTo(int x, int y);
@@ -121,17 +144,8 @@ class DeviceContext {
   private:
     static constexpr int kCallsPerHook = 4096;
 
-    COLORREF SetPixelAfterHook(int x, int y, COLORREF colour);
-    COLORREF StorePixel(int x, int y, COLORREF colour) {
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(fb_.Width()) ||
-            static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
-            return CLR_INVALID;
-        }
-        COLORREF shown = DisplayColour(colour);
-        fb_.Row(y)[x] = shown;
-        fb_.MarkDirty(y, y + 1);
-        return shown;
-    }
+    COLORREF SetPixelSlowly(int x, int y, COLORREF shown);
+    COLORREF SetPixelAfterHook(int x, int y, COLORREF shown);
 
     void PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour);
     void PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colour);

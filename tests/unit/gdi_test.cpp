@@ -292,6 +292,104 @@ TEST(GdiPixel, OffAreaAndColourValues) {
     ReleaseDC(w.Handle(), hdc);
 }
 
+// SetPixel returns the colour it has set as the display shows it, in a row already dirty or
+// not.
+TEST(GdiPixel, ReturnsTheColourShown) {
+    Window w(3, 2);
+    HDC hdc = GetDC(w.Handle());
+    for (COLORREF value : {0x00123456u, 0x02123456u, 0x0100000Du, 0x01000014u, 0x00000000u}) {
+        int top, bottom;
+        w.Fb().TakeDirty(top, bottom);
+        EXPECT_EQ(SetPixel(hdc, 2, 1, value), DisplayColour(value)) << std::hex << value;
+        EXPECT_EQ(SetPixel(hdc, 1, 1, value), DisplayColour(value)) << std::hex << value;
+    }
+    ReleaseDC(w.Handle(), hdc);
+}
+
+namespace {
+
+// The rows a presenter would be given now, [top, bottom), or {0, 0} for none.
+std::pair<int, int> TakeRows(lumissa::gdi::Framebuffer& fb) {
+    int top, bottom;
+    fb.TakeDirty(top, bottom);
+    return top < bottom ? std::pair{top, bottom} : std::pair{0, 0};
+}
+
+// Takes the dirty rows whenever it is called, as the X11 presenter does.
+class RowTaker : public lumissa::gdi::DrawHook {
+  public:
+    explicit RowTaker(lumissa::gdi::Framebuffer& fb) : fb_(fb) {}
+    void OnDrawing() override {
+        ++calls;
+        TakeRows(fb_);
+    }
+    int calls = 0;
+
+  private:
+    lumissa::gdi::Framebuffer& fb_;
+};
+
+}  // namespace
+
+// Each look at the dirty rows gets every row a pixel went to since the last look and no other,
+// rows that were dirty before the last look included; pixels off the client area mark nothing.
+TEST(GdiDirty, SetPixelMarksItsRowsUntilTheyAreTaken) {
+    Window w(8, 10);
+    HDC hdc = GetDC(w.Handle());
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{0, 10}));  // a new window is shown whole
+    struct Case {
+        std::vector<std::pair<int, int>> pixels;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {{}, {0, 0}},
+        {{{3, 4}}, {4, 5}},
+        {{{3, 4}}, {4, 5}},
+        {{{3, 4}, {5, 4}, {0, 6}}, {4, 7}},
+        {{{7, 9}, {0, 2}, {1, 5}}, {2, 10}},
+        {{{8, 4}, {-1, 4}, {0, 10}, {0, -1}, {INT_MIN, INT_MAX}}, {0, 0}},
+        {{{8, 4}, {2, 0}, {7, 4}}, {0, 5}},
+    };
+    for (const Case& c : cases) {
+        for (auto [x, y] : c.pixels)
+            SetPixel(hdc, x, y, 0xFFFFFF);
+        EXPECT_EQ(TakeRows(w.Fb()), c.rows) << c.pixels.size() << " pixels";
+    }
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// A resized window is to be shown whole, within its new size; a pixel past its new bottom
+// row is off the client area.
+TEST(GdiDirty, ResizedWindowIsDirtyWithinItsNewSize) {
+    Window w(8, 10);
+    HDC hdc = GetDC(w.Handle());
+    w.ResizeClient(8, 4);
+    EXPECT_EQ(SetPixel(hdc, 1, 6, 0xFFFFFF), CLR_INVALID);
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{0, 4}));
+    w.ResizeClient(8, 6);
+    EXPECT_EQ(SetPixel(hdc, 1, 5, 0xFFFFFF), 0xFFFFFFu);
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{0, 6}));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// SetPixel counts toward the hook as the other drawing calls do, also once the hook's turn
+// has come on a SetPixel; the pixel of that turn is stored all the same.
+TEST(GdiDirty, SetPixelCallsBringTheHook) {
+    Window w(64, 64);
+    RowTaker hook(w.Fb());
+    w.Dc().SetHook(&hook);
+    HDC hdc = GetDC(w.Handle());
+    for (int round = 1; round <= 4; ++round) {
+        COLORREF colour = 0x010101u * static_cast<COLORREF>(round);
+        for (int i = 0; i < 8192; ++i)
+            SetPixel(hdc, i % 64, (i / 64) % 64, colour);
+        EXPECT_GE(hook.calls, round);
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ(w.Fb().At(i % 64, i / 64), colour) << i % 64 << "," << i / 64;
+    }
+    w.Dc().SetHook(nullptr);
+    ReleaseDC(w.Handle(), hdc);
+}
+
 // The private device context: the same DC every time, its state kept across ReleaseDC.
 TEST(GdiDc, PrivateDcKeepsItsPosition) {
     Window w(10, 10);

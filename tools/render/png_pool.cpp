@@ -1,5 +1,6 @@
 #include "png_pool.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "output.h"
@@ -12,6 +13,12 @@ size_t WorkerCount() {
     unsigned n = std::thread::hardware_concurrency();
     return n < 2 ? 1 : n > 8 ? 8 : n - 1;
 }
+
+// The copies in flight take at most this much memory together (five 1920x1080 frames), except
+// that kMinCopies are allowed whatever the size, so that large frames are still written side by
+// side: three copies of 3840x2160 take 95 MiB.
+constexpr size_t kCopyBytes = size_t{40} << 20;
+constexpr size_t kMinCopies = 3;
 
 }  // namespace
 
@@ -30,10 +37,35 @@ PngPool::~PngPool() {
         t.join();
 }
 
-void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
+// More copies than one for each worker and the one being made would only wait.
+size_t PngPool::CopiesFor(size_t pictureBytes) const {
+    size_t copies = std::max(kCopyBytes / std::max<size_t>(pictureBytes, 1), kMinCopies);
+    return std::min(copies, threads_.size() + 1);
+}
+
+// A spare copy, or a new one while the pool holds fewer than its bound; waits otherwise.
+std::unique_ptr<PngPool::Job> PngPool::TakeCopy(size_t pictureBytes) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return jobs_.size() < 2 * threads_.size(); });
-    jobs_.push_back({path, fb});
+    size_t limit = CopiesFor(pictureBytes);
+    room_.wait(lock, [&] { return !spare_.empty() || copies_ < limit; });
+    if (spare_.empty()) {
+        ++copies_;
+        return std::make_unique<Job>();
+    }
+    std::unique_ptr<Job> job = std::move(spare_.back());
+    spare_.pop_back();
+    return job;
+}
+
+void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
+    std::unique_ptr<Job> job = TakeCopy(fb.Pixels().size() * sizeof(uint32_t));
+    // Copied outside the lock: the workers go on meanwhile.
+    job->path = path;
+    job->fb = fb;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
     ready_.notify_one();
 }
 
@@ -50,13 +82,13 @@ void PngPool::Work() {
         ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty())
             return;
-        Job job = std::move(jobs_.front());
+        std::unique_ptr<Job> job = std::move(jobs_.front());
         jobs_.pop_front();
         ++busy_;
         lock.unlock();
         std::string error;
         try {
-            WritePng(job.path, job.fb);
+            WritePng(job->path, job->fb);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -64,6 +96,7 @@ void PngPool::Work() {
         --busy_;
         if (error_.empty())
             error_ = error;
+        spare_.push_back(std::move(job));
         room_.notify_all();
     }
 }

@@ -1,10 +1,13 @@
-// Writes PNG files on worker threads while the show goes on drawing: each job owns a copy of
-// the picture, so the drawing itself stays on one thread.
+// Writes PNG files on worker threads while the show goes on drawing. Each picture in flight is
+// a copy of the framebuffer, so the drawing itself stays on one thread; the copies are few and
+// reused, which bounds the memory a long run of large frames takes.
 #ifndef LUMISSA_RENDER_PNG_POOL_H
 #define LUMISSA_RENDER_PNG_POOL_H
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,7 +24,7 @@ class PngPool {
     PngPool(const PngPool&) = delete;
     PngPool& operator=(const PngPool&) = delete;
 
-    // Queues a copy of the picture; waits while too many pictures are queued.
+    // Queues a copy of the picture; waits while every copy the pool may hold is in use.
     void Write(const std::string& path, const gdi::Framebuffer& fb);
     // Waits for every queued file; throws the first error any of them met.
     void Finish();
@@ -31,12 +34,18 @@ class PngPool {
         std::string path;
         gdi::Framebuffer fb;
     };
+    // How many copies of pictures of this many bytes the pool may hold at once.
+    size_t CopiesFor(size_t pictureBytes) const;
+    std::unique_ptr<Job> TakeCopy(size_t pictureBytes);
     void Work();
 
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
-    std::deque<Job> jobs_;
+    std::deque<std::unique_ptr<Job>> jobs_;
+    // Copies written out, kept with their memory for the next pictures.
+    std::vector<std::unique_ptr<Job>> spare_;
+    size_t copies_ = 0;
     size_t busy_ = 0;
     bool stopping_ = false;
     std::string error_;
