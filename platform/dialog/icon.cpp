@@ -28,16 +28,10 @@ int PaletteIndex(const uint8_t* row, int x, int bits) {
     return (row[x / perByte] >> shift) & ((1 << bits) - 1);
 }
 
-}  // namespace
-
-// An icon image is a bitmap of twice the icon's height: the colour rows, then the AND mask
-// (a set bit is transparent), both bottom row first.
-IconImage DecodeIcon(std::span<const uint8_t> ico) {
-    if (ico.size() < kDirSize + kEntrySize || Read(ico, 0, 2) != 0 || Read(ico, 2, 2) != 1 ||
-        Read(ico, 4, 2) == 0) {
-        return {};
-    }
-    size_t at = Read(ico, kDirSize + 12, 4);
+// Image `index` of an icon file. An icon image is a bitmap of twice the icon's height: the
+// colour rows, then the AND mask (a set bit is transparent), both bottom row first.
+IconImage DecodeImage(std::span<const uint8_t> ico, size_t index) {
+    size_t at = Read(ico, kDirSize + kEntrySize * index + 12, 4);
     if (at > ico.size() || ico.size() - at < kHeaderSize || Read(ico, at, 4) != kHeaderSize)
         return {};
     int width = static_cast<int>(Read(ico, at + 4, 4));
@@ -66,8 +60,36 @@ IconImage DecodeIcon(std::span<const uint8_t> ico) {
     return image;
 }
 
+// The number of images the directory lists, 0 when it is no icon file or is cut short.
+size_t ImageCount(std::span<const uint8_t> ico) {
+    if (ico.size() < kDirSize || Read(ico, 0, 2) != 0 || Read(ico, 2, 2) != 1)
+        return 0;
+    size_t count = Read(ico, 4, 2);
+    return ico.size() < kDirSize + kEntrySize * count ? 0 : count;
+}
+
+}  // namespace
+
+IconImage DecodeIcon(std::span<const uint8_t> ico) {
+    return ImageCount(ico) == 0 ? IconImage{} : DecodeImage(ico, 0);
+}
+
+std::vector<IconImage> DecodeIconImages(std::span<const uint8_t> ico) {
+    std::vector<IconImage> images;
+    for (size_t i = 0; i < ImageCount(ico); ++i) {
+        IconImage image = DecodeImage(ico, i);
+        if (!image.argb.empty())
+            images.push_back(std::move(image));
+    }
+    return images;
+}
+
 IconImage LoadIconImage(WORD id) {
     return DecodeIcon(FindIconFile(id));
+}
+
+std::vector<IconImage> LoadIconImages(WORD id) {
+    return DecodeIconImages(FindIconFile(id));
 }
 
 }  // namespace lumissa::dialog

@@ -24,8 +24,15 @@ struct IconImage {
 // pixel) with its transparency mask; else an empty image.
 IconImage DecodeIcon(std::span<const uint8_t> ico);
 
-// Icon group `id` of the compiled resources; empty when there is none.
+// Every image of an .ico file that decodes as DecodeIcon's does, in file order.
+std::vector<IconImage> DecodeIconImages(std::span<const uint8_t> ico);
+
+// The first image of icon group `id` of the compiled resources, the program's 32 x 32 one;
+// empty when there is none.
 IconImage LoadIconImage(WORD id);
+
+// Every image of icon group `id` that decodes, for window managers that choose a size.
+std::vector<IconImage> LoadIconImages(WORD id);
 
 }  // namespace lumissa::dialog
 

@@ -1,8 +1,10 @@
 #include "dialog/script.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace lumissa::dialog {
 
@@ -216,7 +218,11 @@ class Parser {
     long Expr();
     int16_t Coordinate();
     WORD Language();
+    void SkipMemoryFlags();
     void Dialog(WORD id, ResourceScript& out);
+    void StringTable(ResourceScript& out);
+    void SkipVersionInfo(int line);
+    void Resource(ResourceScript& out);
     void DialogOption(DialogTemplate& dlg, DWORD& implied, WORD& language);
     DialogItem Control();
 
@@ -331,7 +337,8 @@ void Parser::DialogOption(DialogTemplate& dlg, DWORD& implied, WORD& language) {
     dlg.style |= implied;
 }
 
-void Parser::Dialog(WORD id, ResourceScript& out) {
+// Memory flags are accepted and, as on every Windows since the 16-bit ones, have no effect.
+void Parser::SkipMemoryFlags() {
     static const char* kMemoryFlags[] = {"DISCARDABLE", "MOVEABLE",   "PURE", "IMPURE",
                                          "PRELOAD",     "LOADONCALL", "FIXED"};
     for (bool skipped = true; skipped;) {
@@ -343,6 +350,10 @@ void Parser::Dialog(WORD id, ResourceScript& out) {
             }
         }
     }
+}
+
+void Parser::Dialog(WORD id, ResourceScript& out) {
+    SkipMemoryFlags();
     DialogTemplate dlg;
     dlg.style = WS_POPUP | WS_BORDER | WS_SYSMENU;
     dlg.x = Coordinate();
@@ -367,27 +378,91 @@ void Parser::Dialog(WORD id, ResourceScript& out) {
     out.dialogs.push_back({id, language, std::move(dlg)});
 }
 
+// STRINGTABLE [flags] [LANGUAGE l, s] BEGIN id [,] "text" ... END; a string id once per
+// language.
+void Parser::StringTable(ResourceScript& out) {
+    int line = tok_.line;
+    Advance();
+    SkipMemoryFlags();
+    WORD language = language_;
+    if (IsKeyword(tok_, "LANGUAGE")) {
+        Advance();
+        language = Language();
+    }
+    if (!IsKeyword(tok_, "BEGIN") && !AtPunct('{'))
+        Fail(tok_.line, "expected BEGIN");
+    Advance();
+    while (!IsKeyword(tok_, "END") && !AtPunct('}')) {
+        if (tok_.kind == Token::Kind::End)
+            Fail(line, "string table without END");
+        int at = tok_.line;
+        long id = Expr();
+        if (id < 0 || id > 0xFFFF)
+            Fail(at, "string id out of range");
+        if (AtPunct(','))
+            Advance();
+        for (const ScriptString& s : out.strings) {
+            if (s.id == id && s.language == language)
+                Fail(at, "string " + std::to_string(id) + " defined twice");
+        }
+        out.strings.push_back({static_cast<WORD>(id), language, String()});
+    }
+    Advance();
+}
+
+// VERSIONINFO: its fixed part up to BEGIN, then nested BEGIN ... END blocks, passed over
+// whole. Its values may name what only the Windows build defines.
+void Parser::SkipVersionInfo(int line) {
+    while (!IsKeyword(tok_, "BEGIN") && !AtPunct('{')) {
+        if (tok_.kind == Token::Kind::End)
+            Fail(line, "version information without BEGIN");
+        Advance();
+    }
+    for (int depth = 0;;) {
+        if (tok_.kind == Token::Kind::End)
+            Fail(line, "version information without END");
+        depth += IsKeyword(tok_, "BEGIN") || AtPunct('{');
+        depth -= IsKeyword(tok_, "END") || AtPunct('}');
+        Advance();
+        if (depth == 0)
+            return;
+    }
+}
+
+// NUMBER TYPE ...: a dialog, an icon, the manifest or the version information.
+void Parser::Resource(ResourceScript& out) {
+    if (tok_.kind != Token::Kind::Number || tok_.value > 0xFFFF)
+        Fail(tok_.line, "expected a numeric resource name, got '" + tok_.text + "'");
+    WORD id = static_cast<WORD>(tok_.value);
+    Advance();
+    Token type = tok_;
+    Advance();
+    if (IsKeyword(type, "DIALOG")) {
+        Dialog(id, out);
+    } else if (IsKeyword(type, "ICON")) {
+        out.icons.push_back({id, language_, String()});
+    } else if (IsKeyword(type, "RT_MANIFEST") ||
+               (type.kind == Token::Kind::Number && type.value == kManifestResource)) {
+        String();
+        out.windowsOnly.push_back({kManifestResource, id, language_});
+    } else if (IsKeyword(type, "VERSIONINFO")) {
+        SkipVersionInfo(type.line);
+        out.windowsOnly.push_back({kVersionResource, id, language_});
+    } else {
+        Fail(type.line, "unsupported resource type '" + type.text + "'");
+    }
+}
+
 ResourceScript Parser::Script() {
     ResourceScript out;
     while (tok_.kind != Token::Kind::End) {
         if (IsKeyword(tok_, "LANGUAGE")) {
             Advance();
             language_ = Language();
-            continue;
-        }
-        if (tok_.kind != Token::Kind::Number || tok_.value > 0xFFFF) {
-            Fail(tok_.line, "expected a numeric resource name, got '" + tok_.text + "'");
-        }
-        WORD id = static_cast<WORD>(tok_.value);
-        Advance();
-        Token type = tok_;
-        Advance();
-        if (IsKeyword(type, "DIALOG")) {
-            Dialog(id, out);
-        } else if (IsKeyword(type, "ICON")) {
-            out.icons.push_back({id, language_, String()});
+        } else if (IsKeyword(tok_, "STRINGTABLE")) {
+            StringTable(out);
         } else {
-            Fail(type.line, "unsupported resource type '" + type.text + "'");
+            Resource(out);
         }
     }
     return out;
@@ -397,6 +472,27 @@ ResourceScript Parser::Script() {
 
 ResourceScript ParseResourceScript(const std::string& text) {
     return Parser(text).Script();
+}
+
+std::vector<StringBlock> WriteStringBlocks(const std::vector<ScriptString>& strings) {
+    // (language, block) -> the block's sixteen strings in UTF-16
+    std::map<std::pair<WORD, WORD>, std::array<std::u16string, 16>> blocks;
+    for (const ScriptString& s : strings)
+        blocks[{s.language, static_cast<WORD>(s.id / 16 + 1)}][s.id % 16] = Utf8ToUtf16(s.text);
+    std::vector<StringBlock> out;
+    for (const auto& [key, texts] : blocks) {
+        StringBlock block{key.second, key.first, {}};
+        for (const std::u16string& text : texts) {
+            if (text.size() > 0xFFFF)
+                throw TemplateError("string longer than 65535 units");
+            for (char16_t unit : std::u16string(1, static_cast<char16_t>(text.size())) + text) {
+                block.bytes.push_back(static_cast<uint8_t>(unit));
+                block.bytes.push_back(static_cast<uint8_t>(unit >> 8));
+            }
+        }
+        out.push_back(std::move(block));
+    }
+    return out;
 }
 
 }  // namespace lumissa::dialog

@@ -1,8 +1,8 @@
 // lumissa-icon OUTPUT.ico: the program's icon, a bright green fern sprig on a transparent
-// background, written as one 32 x 32, 16-colour icon image. The sprig is the fern's skeleton:
-// its stem carried by every composition of the fern's three frond maps, down to pieces
-// about half a pixel long.
-#include <array>
+// background, as 16-colour images of 32, 16, 48 and 256 pixels. The sprig is the fern's
+// skeleton: its stem carried by every composition of the fern's three frond maps, down to
+// pieces about half a pixel long (longer at 16 pixels, where finer ones fill the sprig in,
+// and at 256, drawn with a wider pen so that the sprig stays bold when the shell shrinks it).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kSize = 32;
 constexpr uint8_t kGreen = 10;  // palette entry: red 0, green 255, blue 0
 
 // x' = a x + b y + e, y' = c x + d y + f, in fern units (y upward).
@@ -27,11 +26,27 @@ constexpr Affine kFrondMaps[] = {
     {0.2, -0.26, 0.23, 0.22, 0.0, 1.6},
     {-0.15, 0.28, 0.26, 0.24, 0.0, 0.44},
 };
-constexpr double kStemTop = 1.6;    // the stem runs from (0, 0) to (0, kStemTop)
-constexpr double kMinPiece = 0.55;  // pixels
+constexpr double kStemTop = 1.6;  // the stem runs from (0, 0) to (0, kStemTop)
+// Fern units to pixels of the 32-pixel image; other sizes scale them.
 constexpr double kScaleX = 5.6, kScaleY = 3.1, kOffsetX = 2.5;
 
-using Pixels = std::array<std::array<uint8_t, kSize>, kSize>;  // [row][column], top row first
+// One image of the icon: its side, the shortest piece of stem drawn and the pen's width,
+// both in pixels. The 32 x 32 image comes first: it is icon 1 of the program file, the one
+// image that the resource's original layout had.
+struct ImageSize {
+    int size;
+    double minPiece;
+    int pen;
+};
+constexpr ImageSize kImages[] = {{32, 0.55, 1}, {16, 0.7, 1}, {48, 0.55, 1}, {256, 1.0, 3}};
+
+// Palette indices, [row][column] with the top row first.
+struct Pixels {
+    int size;
+    std::vector<uint8_t> index;
+    uint8_t& at(int row, int col) { return index[static_cast<size_t>(row) * size + col]; }
+    uint8_t at(int row, int col) const { return index[static_cast<size_t>(row) * size + col]; }
+};
 
 Affine Compose(const Affine& t, const Affine& m) {
     return {t.a * m.a + t.b * m.c, t.a * m.b + t.b * m.d,       t.c * m.a + t.d * m.c,
@@ -40,32 +55,44 @@ Affine Compose(const Affine& t, const Affine& m) {
 
 // Icon pixel position of a fern point: the base on the bottom row, stretched sideways so
 // that the leaves stay apart at icon size.
-void ToPixel(const Affine& t, double x, double y, double& px, double& py) {
-    px = (t.a * x + t.b * y + t.e + kOffsetX) * kScaleX;
-    py = kSize - (t.c * x + t.d * y + t.f) * kScaleY;
+void ToPixel(const Affine& t, double scale, int size, double x, double y, double& px, double& py) {
+    px = (t.a * x + t.b * y + t.e + kOffsetX) * kScaleX * scale;
+    py = size - (t.c * x + t.d * y + t.f) * kScaleY * scale;
 }
 
-void DrawStem(const Affine& t, Pixels& pixels) {
-    double x0, y0, x1, y1;
-    ToPixel(t, 0.0, 0.0, x0, y0);
-    ToPixel(t, 0.0, kStemTop, x1, y1);
-    double length = std::hypot(x1 - x0, y1 - y0);
-    if (length < kMinPiece)
+// A square dot of the pen's width at a point of the image; with a width of one, the pixel
+// that holds the point.
+void Dot(double x, double y, int pen, Pixels& pixels) {
+    int size = pixels.size;
+    if (x < 0 || x >= size || y < 0 || y >= size)
         return;
-    int steps = static_cast<int>(length * 4) + 1;
-    for (int i = 0; i <= steps; ++i) {
-        double x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-        if (x >= 0 && x < kSize && y >= 0 && y < kSize) {
-            pixels[static_cast<int>(y)][static_cast<int>(x)] = kGreen;
+    for (int dy = -(pen - 1) / 2; dy <= pen / 2; ++dy) {
+        for (int dx = -(pen - 1) / 2; dx <= pen / 2; ++dx) {
+            int row = static_cast<int>(y) + dy, col = static_cast<int>(x) + dx;
+            if (row >= 0 && row < size && col >= 0 && col < size)
+                pixels.at(row, col) = kGreen;
         }
     }
-    for (const Affine& m : kFrondMaps)
-        DrawStem(Compose(t, m), pixels);
 }
 
-Pixels GrowSprig() {
-    Pixels pixels{};
-    DrawStem({1.0, 0.0, 0.0, 1.0, 0.0, 0.0}, pixels);
+void DrawStem(const Affine& t, const ImageSize& image, Pixels& pixels) {
+    double scale = image.size / 32.0;
+    double x0, y0, x1, y1;
+    ToPixel(t, scale, image.size, 0.0, 0.0, x0, y0);
+    ToPixel(t, scale, image.size, 0.0, kStemTop, x1, y1);
+    double length = std::hypot(x1 - x0, y1 - y0);
+    if (length < image.minPiece)
+        return;
+    int steps = static_cast<int>(length * 4) + 1;
+    for (int i = 0; i <= steps; ++i)
+        Dot(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, image.pen, pixels);
+    for (const Affine& m : kFrondMaps)
+        DrawStem(Compose(t, m), image, pixels);
+}
+
+Pixels GrowSprig(const ImageSize& image) {
+    Pixels pixels{image.size, std::vector<uint8_t>(static_cast<size_t>(image.size) * image.size)};
+    DrawStem({1.0, 0.0, 0.0, 1.0, 0.0, 0.0}, image, pixels);
     return pixels;
 }
 
@@ -78,45 +105,65 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
-// The icon file: directory, one entry, then the bitmap header, the standard 16-colour
-// palette, the colour image and the transparency mask, both bottom row first.
-std::vector<uint8_t> IconFile(const Pixels& px) {
+// Bytes of one bitmap row: whole 32-bit units.
+uint32_t RowBytes(int size, int bits) {
+    return (static_cast<uint32_t>(size) * bits + 31) / 32 * 4;
+}
+
+uint32_t ImageBytes(int size) {
+    return 40 + 16 * 4 + (RowBytes(size, 4) + RowBytes(size, 1)) * size;
+}
+
+// One image: the bitmap header (twice the height, for the image and its mask), the standard
+// 16-colour palette, the colour rows and the transparency mask, both bottom row first.
+void PutImage(std::vector<uint8_t>& out, const Pixels& px) {
     static constexpr uint32_t kPalette[16] = {
         0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
         0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    constexpr uint32_t kImage = kSize * kSize / 2, kMask = kSize * kSize / 8;
-    constexpr uint32_t kBytes = 40 + 16 * 4 + kImage + kMask;
-    std::vector<uint8_t> out;
-    for (uint32_t v : {0u, 1u, 1u})
-        Put16(out, v);
-    out.insert(out.end(), {kSize, kSize, 16, 0});
-    Put16(out, 1);
-    Put16(out, 4);
-    Put32(out, kBytes);
-    Put32(out, 22);
-    for (uint32_t v : {40u, uint32_t{kSize}, uint32_t{2 * kSize}})
+    const int size = px.size;
+    for (uint32_t v : {40u, uint32_t(size), uint32_t(2 * size)})
         Put32(out, v);
     Put16(out, 1);
     Put16(out, 4);
     // The image size counts the colour image and the mask together.
-    for (uint32_t v : {0u, kImage + kMask, 0u, 0u, 0u, 0u})
+    for (uint32_t v : {0u, (RowBytes(size, 4) + RowBytes(size, 1)) * size, 0u, 0u, 0u, 0u})
         Put32(out, v);
     // Palette entries are stored blue, green, red, 0: 0x00RRGGBB in little-endian order.
     for (uint32_t rgb : kPalette)
         Put32(out, rgb);
-    for (int row = kSize - 1; row >= 0; --row) {
-        for (int col = 0; col < kSize; col += 2) {
-            out.push_back(static_cast<uint8_t>(px[row][col] << 4 | px[row][col + 1]));
-        }
+    for (int row = size - 1; row >= 0; --row) {
+        std::vector<uint8_t> bytes(RowBytes(size, 4));
+        for (int col = 0; col < size; col += 2)
+            bytes[col / 2] = static_cast<uint8_t>(px.at(row, col) << 4 | px.at(row, col + 1));
+        out.insert(out.end(), bytes.begin(), bytes.end());
     }
-    for (int row = kSize - 1; row >= 0; --row) {
-        for (int col = 0; col < kSize; col += 8) {
-            uint8_t bits = 0;
-            for (int k = 0; k < 8; ++k)
-                bits |= (px[row][col + k] == 0) << (7 - k);
-            out.push_back(bits);
-        }
+    for (int row = size - 1; row >= 0; --row) {
+        std::vector<uint8_t> bits(RowBytes(size, 1));
+        for (int col = 0; col < size; ++col)
+            bits[col / 8] |= (px.at(row, col) == 0) << (7 - col % 8);
+        out.insert(out.end(), bits.begin(), bits.end());
     }
+}
+
+// The icon file: the directory with one entry per image (a side of 256 is written as 0),
+// then the images in the same order.
+std::vector<uint8_t> IconFile() {
+    constexpr uint32_t kCount = std::size(kImages);
+    std::vector<uint8_t> out;
+    for (uint32_t v : {0u, 1u, kCount})
+        Put16(out, v);
+    uint32_t offset = 6 + 16 * kCount;
+    for (const ImageSize& image : kImages) {
+        auto side = static_cast<uint8_t>(image.size % 256);
+        out.insert(out.end(), {side, side, 16, 0});
+        Put16(out, 1);
+        Put16(out, 4);
+        Put32(out, ImageBytes(image.size));
+        Put32(out, offset);
+        offset += ImageBytes(image.size);
+    }
+    for (const ImageSize& image : kImages)
+        PutImage(out, GrowSprig(image));
     return out;
 }
 
@@ -127,7 +174,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: lumissa-icon OUTPUT.ico\n";
         return 2;
     }
-    std::vector<uint8_t> file = IconFile(GrowSprig());
+    std::vector<uint8_t> file = IconFile();
     std::string temp = std::string(argv[1]) + ".tmp";
     std::ofstream(temp, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),

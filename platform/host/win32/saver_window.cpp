@@ -95,13 +95,36 @@ void WatchForClose(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-}  // namespace
+// One full-screen saver per session. The first creates this named mutex; a later one finds
+// it there in the same atomic step, so two savers started at once cannot both miss each
+// other's window as two window searches could.
+constexpr wchar_t kFullScreenClaim[] = L"Local\\Lumissa.FullScreenSaver";
+// How long a saver that lost waits for the winner's window to appear, to raise it.
+constexpr DWORD kRaiseWaitMs = 2000;
 
-int RunFullScreen(HINSTANCE instance) {
-    if (HWND running = FindWindowW(kSaverClass, kFullScreenTitle)) {
-        SetForegroundWindow(running);
-        return 0;
+// True when another saver holds the claim; else `claim` holds it for this one (or is null
+// when no mutex can be made at all, which leaves the window search to decide).
+bool LosesFullScreenClaim(HANDLE& claim) {
+    claim = CreateMutexW(nullptr, FALSE, kFullScreenClaim);
+    if (claim && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claim);
+        claim = nullptr;
+        return true;
     }
+    return false;
+}
+
+// Brings the running full-screen saver forward, once its window exists.
+void RaiseRunningSaver() {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kRaiseWaitMs; Sleep(10)) {
+        if (HWND running = FindWindowW(kSaverClass, kFullScreenTitle)) {
+            SetForegroundWindow(running);
+            return;
+        }
+    }
+}
+
+int RunFullScreenWindow(HINSTANCE instance) {
     if (!RegisterSaverClass(instance)) {
         return host::kExitInvalid;
     }
@@ -118,6 +141,24 @@ int RunFullScreen(HINSTANCE instance) {
                                   nullptr, instance, nullptr);
     int code = hMainWindow ? RunMessageLoop() : host::kExitInvalid;
     ShowCursor(TRUE);
+    return code;
+}
+
+}  // namespace
+
+// If a full-screen saver runs already, this one brings it forward and ends with 0. The claim
+// is given up as soon as the saver window is gone.
+int RunFullScreen(HINSTANCE instance) {
+    HANDLE claim = nullptr;
+    if (LosesFullScreenClaim(claim) || FindWindowW(kSaverClass, kFullScreenTitle)) {
+        if (claim)
+            CloseHandle(claim);
+        RaiseRunningSaver();
+        return 0;
+    }
+    int code = RunFullScreenWindow(instance);
+    if (claim)
+        CloseHandle(claim);
     return code;
 }
 

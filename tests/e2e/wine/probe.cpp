@@ -1,20 +1,25 @@
 // lumissa-probe: reports the saver's windows and resources as the Win32 API sees them, one
 // "key=value" line each, for the Wine tests. A test program: it is not part of the saver.
 //   lumissa-probe find CLASS TITLE|* TIMEOUT_MS   a visible top-level window and its controls
-//   lumissa-probe preview SCR WIDTH HEIGHT        runs SCR /p in a window of its own
-//   lumissa-probe resources SCR                   the dialog and icon resources of SCR
+//   lumissa-probe preview SCR WIDTH HEIGHT [MS]   runs SCR /p in a window of its own, for at
+//                                                 least MS milliseconds when given
+//   lumissa-probe owner SCR                       runs SCR /c:HWND with a window of its own
+//   lumissa-probe race SCR COUNT                  starts COUNT SCR /s at once
+//   lumissa-probe resources SCR                   the resources of SCR (probe_resources.cpp)
 //   lumissa-probe activate                        a window of its own takes the foreground
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-namespace {
+#include "probe.h"
 
-constexpr wchar_t kSaverClass[] = L"WindowsScreenSaverClass";
+namespace probe {
 
 std::string Utf8(const std::wstring& text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -35,6 +40,17 @@ std::string Hex(unsigned long value) {
     std::snprintf(text, sizeof text, "0x%08lX", value);
     return text;
 }
+
+}  // namespace probe
+
+namespace {
+
+using probe::Hex;
+using probe::Print;
+using probe::Utf8;
+
+constexpr wchar_t kSaverClass[] = L"WindowsScreenSaverClass";
+constexpr wchar_t kFullScreenTitle[] = L"Screen Saver";
 
 std::wstring ClassOf(HWND hwnd) {
     wchar_t name[256] = L"";
@@ -139,17 +155,51 @@ void PostCloseInput(HWND child) {
     PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
 }
 
-// Runs SCR /p with a window of its own as the parent, describes the preview, tries input on
-// it, then destroys the parent and reports how the saver process ended.
-int Preview(const std::wstring& scr, int width, int height) {
-    HWND parent = CreateParent(width, height);
-    std::wstring cmd =
-        L"\"" + scr + L"\" /p " + std::to_wstring(reinterpret_cast<UINT_PTR>(parent));
+// Starts SCR with the arguments, its first thread suspended when asked; a null process
+// handle when it cannot be started.
+PROCESS_INFORMATION StartSaver(const std::wstring& scr, const std::wstring& args, DWORD flags = 0) {
+    std::wstring cmd = L"\"" + scr + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!parent || !CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &si, &pi)) {
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
+                        &pi)) {
+        pi.hProcess = nullptr;
+    }
+    return pi;
+}
+
+bool HasExited(const PROCESS_INFORMATION& pi) {
+    return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+// Waits up to ms for the process to end, handling this thread's messages meanwhile, and
+// prints whether it did and its exit code; one that does not end is terminated.
+void ReportExit(PROCESS_INFORMATION& pi, DWORD ms, const std::string& key = "exit") {
+    bool exited = PumpUntil(ms, [&] { return HasExited(pi); });
+    if (!exited) {
+        TerminateProcess(pi.hProcess, 99);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    Print(std::string("exited=") + (exited ? "1" : "0"));
+    Print(key + "=" + std::to_string(static_cast<int>(code)));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+std::wstring HandleText(HWND hwnd) {
+    return std::to_wstring(reinterpret_cast<UINT_PTR>(hwnd));
+}
+
+// Runs SCR /p with a window of its own as the parent, describes the preview, tries input on
+// it, lets it run until `hold` ms have passed since it appeared, then destroys the parent
+// and reports how the saver process ended.
+int Preview(const std::wstring& scr, int width, int height, DWORD hold) {
+    HWND parent = CreateParent(width, height);
+    PROCESS_INFORMATION pi =
+        parent ? StartSaver(scr, L"/p " + HandleText(parent)) : PROCESS_INFORMATION{};
+    if (!pi.hProcess) {
         Print("started=0");
         return 1;
     }
@@ -158,25 +208,104 @@ int Preview(const std::wstring& scr, int width, int height) {
         child = FindWindowExW(parent, nullptr, kSaverClass, nullptr);
         return child != nullptr && IsWindowVisible(child);
     });
+    DWORD shown = GetTickCount();
     Print(std::string("found=") + (child ? "1" : "0"));
     if (child) {
         Describe(child);
         PostCloseInput(child);
         bool closed = PumpUntil(1500, [&] { return !IsWindow(child); });
         Print(std::string("closed_by_input=") + (closed ? "1" : "0"));
+        PumpUntil(hold, [&] { return GetTickCount() - shown >= hold || !IsWindow(child); });
     }
     DestroyWindow(parent);
-    bool exited =
-        PumpUntil(10000, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; });
-    if (!exited) {
-        TerminateProcess(pi.hProcess, 99);
+    ReportExit(pi, 10000);
+    return 0;
+}
+
+// The about box of SCR /c:HWND with a window of its own as HWND, while another window of its
+// own has the foreground (which a box without a named owner takes): the box's owner,
+// whether the owner is disabled while the box is open, the box closed with OK, and the
+// owner enabled again afterwards.
+int Owner(const std::wstring& scr) {
+    HWND owner = CreateParent(300, 200);
+    HWND foreground = CreateParent(100, 100);
+    SetForegroundWindow(foreground);
+    Print(std::string("owner_in_foreground=") + (GetForegroundWindow() == owner ? "1" : "0"));
+    PROCESS_INFORMATION pi =
+        owner ? StartSaver(scr, L"/c:" + HandleText(owner)) : PROCESS_INFORMATION{};
+    if (!pi.hProcess) {
+        Print("started=0");
+        return 1;
     }
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    Print(std::string("exited=") + (exited ? "1" : "0"));
-    Print("exit=" + std::to_string(static_cast<int>(code)));
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    Search search{L"#32770", L"*"};
+    PumpUntil(20000, [&] {
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    HWND box = search.found;
+    Print(std::string("found=") + (box ? "1" : "0"));
+    if (box) {
+        Print(std::string("owned_by_probe=") + (GetWindow(box, GW_OWNER) == owner ? "1" : "0"));
+        Print(std::string("owner_enabled_while_open=") + (IsWindowEnabled(owner) ? "1" : "0"));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    }
+    ReportExit(pi, 20000);
+    PumpUntil(200, [] { return false; });
+    Print(std::string("owner_enabled_after=") + (IsWindowEnabled(owner) ? "1" : "0"));
+    return 0;
+}
+
+BOOL CALLBACK CountSaverWindow(HWND hwnd, LPARAM param) {
+    if (IsWindowVisible(hwnd) && ClassOf(hwnd) == kSaverClass && TextOf(hwnd) == kFullScreenTitle)
+        ++*reinterpret_cast<int*>(param);
+    return TRUE;
+}
+
+int SaverWindows() {
+    int count = 0;
+    EnumWindows(CountSaverWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Starts COUNT full-screen savers at once (made suspended, then all let go together) once
+// no saver window is left from before, waits until all but one have ended and a saver
+// window shows, then reports the exit codes of those that ended, the number of saver
+// windows, and how the last one ends on a key.
+int Race(const std::wstring& scr, int count) {
+    PumpUntil(10000, [] { return SaverWindows() == 0; });
+    std::vector<PROCESS_INFORMATION> savers;
+    for (int i = 0; i < count; ++i) {
+        PROCESS_INFORMATION pi = StartSaver(scr, L"/s", CREATE_SUSPENDED);
+        if (pi.hProcess)
+            savers.push_back(pi);
+    }
+    for (auto& pi : savers)
+        ResumeThread(pi.hThread);
+    auto ended = [&] {
+        return std::count_if(savers.begin(), savers.end(), [](auto& pi) { return HasExited(pi); });
+    };
+    PumpUntil(30000, [&] { return ended() >= count - 1 && SaverWindows() >= 1; });
+    PumpUntil(500, [] { return false; });  // a late second window would show by now
+    std::string codes;
+    for (auto& pi : savers) {
+        DWORD code = 0;
+        if (HasExited(pi) && GetExitCodeProcess(pi.hProcess, &code))
+            codes.append(codes.empty() ? "" : " ").append(std::to_string(static_cast<int>(code)));
+    }
+    Print("started=" + std::to_string(savers.size()));
+    Print("ended=" + codes);
+    Print("saver_windows=" + std::to_string(SaverWindows()));
+    if (HWND window = FindWindowW(kSaverClass, kFullScreenTitle))
+        PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+    for (auto& pi : savers) {
+        if (!HasExited(pi)) {
+            ReportExit(pi, 20000, "last_exit");
+        } else {
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+    }
     return 0;
 }
 
@@ -190,50 +319,6 @@ int Activate() {
     return done ? 0 : 1;
 }
 
-BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR param) {
-    ++*reinterpret_cast<int*>(param);
-    return TRUE;
-}
-
-// The header and caption of a classic dialog template.
-void DescribeTemplate(const BYTE* data) {
-    auto word = [&](int offset) { return *reinterpret_cast<const WORD*>(data + offset); };
-    if (word(2) == 0xFFFF) {
-        Print("dialog=extended");
-        return;
-    }
-    const auto* style = reinterpret_cast<const DWORD*>(data);
-    Print("dialog_style=" + Hex(style[0]) + " " + Hex(style[1]));
-    Print("dialog_box=" + std::to_string(word(10)) + " " + std::to_string(word(12)) + " " +
-          std::to_string(word(14)) + " " + std::to_string(word(16)) + " controls " +
-          std::to_string(word(8)));
-    const auto* p = reinterpret_cast<const WCHAR*>(data + 18);
-    for (int field = 0; field < 2; ++field) {  // menu, then class: none, ordinal or string
-        p += *p == 0xFFFF ? 2 : wcslen(p) + 1;
-    }
-    Print("dialog_caption=" + Utf8(p));
-}
-
-int Resources(const std::wstring& scr) {
-    HMODULE module = LoadLibraryExW(scr.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) {
-        Print("loaded=0");
-        return 1;
-    }
-    const WORD russian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
-    HRSRC dialog = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(2003), russian);
-    HRSRC group = FindResourceExW(module, RT_GROUP_ICON, MAKEINTRESOURCEW(101), russian);
-    int groups = 0;
-    EnumResourceNamesW(module, RT_GROUP_ICON, CountName, reinterpret_cast<LONG_PTR>(&groups));
-    Print(std::string("dialog_russian=") + (dialog ? "1" : "0"));
-    Print(std::string("icon_group_russian=") + (group ? "1" : "0"));
-    Print("icon_groups=" + std::to_string(groups));
-    if (dialog) {
-        DescribeTemplate(static_cast<const BYTE*>(LockResource(LoadResource(module, dialog))));
-    }
-    return 0;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -242,15 +327,21 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"find" && argc == 5) {
         return Find(argv[2], argv[3], _wtoi(argv[4]));
     }
-    if (command == L"preview" && argc == 5) {
-        return Preview(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
+    if (command == L"preview" && (argc == 5 || argc == 6)) {
+        return Preview(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), argc == 6 ? _wtoi(argv[5]) : 0);
+    }
+    if (command == L"owner" && argc == 3) {
+        return Owner(argv[2]);
+    }
+    if (command == L"race" && argc == 4) {
+        return Race(argv[2], _wtoi(argv[3]));
     }
     if (command == L"resources" && argc == 3) {
-        return Resources(argv[2]);
+        return probe::Resources(argv[2]);
     }
     if (command == L"activate" && argc == 2) {
         return Activate();
     }
-    std::fputs("usage: lumissa-probe find|preview|resources|activate ...\n", stderr);
+    std::fputs("usage: lumissa-probe find|preview|owner|race|resources|activate ...\n", stderr);
     return 2;
 }

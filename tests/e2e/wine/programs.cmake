@@ -4,10 +4,11 @@ set(LUMISSA_WINE_TESTS ${CMAKE_CURRENT_LIST_DIR})
 set(LUMISSA_WINE_LINK -static -static-libgcc -static-libstdc++)
 
 # Reports the windows and resources of the saver as the Win32 API sees them.
-add_executable(lumissa-probe ${LUMISSA_WINE_TESTS}/probe.cpp)
+add_executable(lumissa-probe ${LUMISSA_WINE_TESTS}/probe.cpp
+               ${LUMISSA_WINE_TESTS}/probe_resources.cpp)
 target_compile_options(lumissa-probe PRIVATE -municode)
 target_link_options(lumissa-probe PRIVATE -municode ${LUMISSA_WINE_LINK})
-target_link_libraries(lumissa-probe PRIVATE user32 gdi32)
+target_link_libraries(lumissa-probe PRIVATE user32 gdi32 version)
 
 # Draws one figure with the platform's own GDI.
 add_executable(lumissa-figure ${LUMISSA_WINE_TESTS}/figure.cpp)

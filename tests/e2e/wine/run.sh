@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# End-to-end tests of the Windows build under Wine in Xvfb: the program file, lumissa.scr full
-# screen and as a preview, its closing rules, the about box, the exit codes, and the figures'
-# pixels beside lumissa-render's. Every wait is bounded; Xvfb and the wineserver are stopped at
-# the end, whatever happens.
+# End-to-end tests of the Windows build under Wine in Xvfb: the program file and its resources,
+# lumissa.scr full screen (one at a time) and as a preview, the preview's drawing calls, its
+# closing rules, the about box and its owner, the exit codes, the figures' pixels beside
+# lumissa-render's, and a display scaled to 150 %. Every wait is bounded; Xvfb and the
+# wineserver are stopped at the end, whatever happens.
 # Usage: run.sh WINDOWS_BUILD_DIR LUMISSA_RENDER
 set -uo pipefail
 
@@ -18,7 +19,8 @@ figure=$build/lumissa-figure.exe
 width=640
 height=480
 
-for tool in wine wineboot wineserver Xvfb xdotool import compare file i686-w64-mingw32-objdump timeout; do
+for tool in wine wineboot wineserver Xvfb xdotool import compare file i686-w64-mingw32-objdump \
+    wrestool timeout; do
     if ! command -v "$tool" >/dev/null; then
         # CI installs everything: there a missing tool is a failure, not a skip.
         if [ "${CI:-}" = true ]; then
@@ -198,6 +200,95 @@ test_resources() {
     check "dialog 2003 has its place, size and five controls" \
         has_line "$out" "dialog_box=100 100 186 105 controls 5"
     check "the resource script is read as UTF-8" has_line "$out" "dialog_caption=Лумисса"
+    test_icon_resources "$out"
+    test_name_and_version "$out"
+    test_manifest "$out"
+    test_resource_list
+}
+
+# Icon group 101: the 32 x 32, 16-colour icon 1 of 744 bytes first, then 16, 48 and 256
+# pixel images; the system picks an image of each size as it is, unscaled.
+test_icon_resources() {
+    check "icon 1 is the 32 x 32, 16-colour image of 744 bytes" \
+        has_line "$1" "icon=32x32 colours 16 bits 4 bytes 744 id 1 stored"
+    check "icon group 101 holds 32, 16, 48 and 256 pixel images" has_line "$1" "icon_sides=32 16 48 256"
+    local side
+    for side in 16 32 48 256; do
+        check "a $side-pixel icon is the group's own $side x $side image" \
+            grep -qxE "icon_for_$side=id [1-4] ${side}x$side" "$1"
+    done
+}
+
+# The expected FILEVERSION: the project's version, as lumissa-render prints it, in four parts.
+four_part_version() {
+    local version parts
+    version=$("$render" --version | sed -n 's/^lumissa-render //p')
+    IFS=. read -ra parts <<<"$version"
+    while [ ${#parts[@]} -lt 4 ]; do parts+=(0); done
+    (IFS=.; echo "${parts[*]:0:4}")
+}
+
+# String 1 names the saver in the Screen Saver settings; the version resource carries the
+# version that the Linux programs print, from the same build setting.
+test_name_and_version() {
+    local version text
+    version=$(four_part_version)
+    text=$("$render" --version | sed -n 's/^lumissa-render //p')
+    check "string 1, the settings list's name, is Lumissa" has_line "$1" "string_1=Lumissa"
+    check "string 1 is stored in English (United States)" has_line "$1" "string_1_english=1"
+    check "the file version is the project's ($version)" has_line "$1" "version_file=$version"
+    check "the product version is the project's ($version)" has_line "$1" "version_product=$version"
+    check "the version strings are found through the translation listed" \
+        has_line "$1" 'version_translation=\StringFileInfo\040904B0\'
+    check "the version strings give the version as text ($text)" \
+        has_line "$1" "version_FileVersion=$text"
+    check "the product version string too" has_line "$1" "version_ProductVersion=$text"
+    check "the product is Lumissa" has_line "$1" "version_ProductName=Lumissa"
+    check "the copyright names the Lumissa authors" \
+        has_line "$1" "version_LegalCopyright=© The Lumissa authors"
+    check "the file has a description" grep -qE '^version_FileDescription=.+' "$1"
+    check "the file is a Win32 application" has_line "$1" "version_type=0x00040004 0x00000001"
+}
+
+# The manifest as the loader reads it: per-monitor DPI awareness (version 2, else 1) with the
+# older setting beside it, no elevation, and Windows 7, 8, 8.1 and 10/11 supported.
+test_manifest() {
+    check "the manifest asks for per-monitor DPI awareness, version 2 first" \
+        has_line "$1" "manifest_dpiAwareness=PerMonitorV2, PerMonitor"
+    check "the manifest keeps dpiAware for systems before Windows 10" \
+        has_line "$1" "manifest_dpiAware=true/pm"
+    check "the manifest runs the saver as its invoker" \
+        has_line "$1" "manifest_run_level=asInvoker uiAccess 0"
+    local id
+    for id in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+        1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+        check "the manifest lists supported system {$id}" has_line "$1" "manifest_os={$id}"
+    done
+    check "the manifest lists only those four" test "$(grep -c '^manifest_os=' "$1")" = 4
+}
+
+# The resource directory as wrestool reads it from the file, outside Wine: the icons of the
+# group in Russian, as dialog 2003; string block 1, the version and the manifest in English.
+test_resource_list() {
+    wrestool -l "$scr" >"$work/wrestool" 2>&1
+    sed 's/^/  /' "$work/wrestool"
+    local type name language
+    while read -r type name language; do
+        check "wrestool lists resource type $type, name $name, language $language" \
+            grep -qE -- "^--type=$type --name=$name --language=$language " "$work/wrestool"
+    done <<'LIST'
+3 1 1049
+3 2 1049
+3 3 1049
+3 4 1049
+5 2003 1049
+6 1 1033
+14 101 1049
+16 1 1033
+24 1 1033
+LIST
+    check "wrestool lists icon 1 at 744 bytes" grep -qE -- "^--type=3 --name=1 .*size=744\]" "$work/wrestool"
+    check "wrestool lists nothing else" test "$(wc -l <"$work/wrestool")" = 9
 }
 
 # The full-screen window, the Julia set after the first tick, and the movement rule.
@@ -288,6 +379,46 @@ test_dialog() {
     check "$name: Enter ends it with exit code 1" exits_with 1 20 "$scr_pid"
 }
 
+# /c:HWND: the box is owned by that window, which stays disabled while the box is open and
+# is enabled again once OK has closed it.
+test_owner() {
+    local out=$work/owner
+    timeout 90 wine "$probe" owner "$(winpath "$scr")" >"$out" 2>&1
+    check "/c:HWND: the window named is not the foreground one" \
+        has_line "$out" "owner_in_foreground=0"
+    check "/c:HWND shows dialog 2003" has_line "$out" "found=1"
+    check "/c:HWND: the dialog is owned by that window" has_line "$out" "owned_by_probe=1"
+    check "/c:HWND: the owner is disabled while the dialog is open" \
+        has_line "$out" "owner_enabled_while_open=0"
+    check "/c:HWND: OK ends the dialog with exit code 1" has_line "$out" "exit=1"
+    check "/c:HWND: the owner is enabled again afterwards" has_line "$out" "owner_enabled_after=1"
+}
+
+# race_gives_one_saver COUNT: COUNT /s started at once give one saver window; the others
+# end with 0, and so does the one that runs, on a key.
+race_gives_one_saver() {
+    local out=$work/race
+    timeout 90 wine "$probe" race "$(winpath "$scr")" "$1" >"$out" 2>&1
+    local zeros
+    zeros=$(printf '0 %.0s' $(seq $(($1 - 1))))
+    has_line "$out" "started=$1" && has_line "$out" "ended=${zeros% }" &&
+        has_line "$out" "saver_windows=1" && has_line "$out" "last_exit=0"
+}
+
+# Savers started together race for the screen: exactly one wins, every time. Without an
+# atomic claim two at once both run now and then, twenty at once mostly.
+test_race() {
+    local round
+    for round in 1 2 3 4 5 6 7 8; do
+        check "two /s at once, round $round: one saver window, the other ends with 0" \
+            race_gives_one_saver 2
+    done
+    for round in 1 2 3; do
+        check "twenty /s at once, round $round: one saver window, the others end with 0" \
+            race_gives_one_saver 20
+    done
+}
+
 test_exit_codes() {
     local args
     for args in "/x" "-q 5" "/p 12345" "/p" "/a 100"; do
@@ -306,6 +437,64 @@ test_preview() {
     check "the preview fills its parent's client area" has_line "$out" "rect=0 0 200 150"
     check "input to the preview does not close it" has_line "$out" "closed_by_input=0"
     check "destroying the parent ends the preview with exit code 0" has_line "$out" "exit=0"
+}
+
+# The drawing calls of a Wine relay trace in lumissa-render's trace format: the saver's
+# calls of SetPixel, MoveToEx, LineTo and CreatePen, their numbers in hexadecimal.
+relay_to_trace() {
+    sed -n 's/^[0-9a-f]*:Call gdi32\.\(SetPixel\|MoveToEx\|LineTo\|CreatePen\)(\([0-9a-f,]*\)) .*/\1,\2/p' "$1" |
+        awk -F, '
+            function num(h,    v, i) {
+                v = 0
+                for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
+                return v >= 2147483648 ? v - 4294967296 : v
+            }
+            $1 == "SetPixel" { printf "SetPixel %d %d 0x%s\n", num($3), num($4), toupper($5) }
+            $1 == "MoveToEx" || $1 == "LineTo" { printf "%s %d %d\n", $1, num($3), num($4) }
+            $1 == "CreatePen" { printf "CreatePen 0x%s\n", toupper($4) }'
+}
+
+# trace_is_show_start WINE LINUX: the calls the preview made are the first calls of the show
+# as lumissa-render makes them, in order, with the same positions and colours.
+trace_is_show_start() {
+    local lines
+    lines=$(wc -l <"$1")
+    [ "$lines" -gt 0 ] || { echo "  the preview made no drawing call" >&2; return 1; }
+    head -n "$lines" "$2" | cmp -s - "$1" && return 0
+    echo "  first difference (preview, then lumissa-render):" >&2
+    diff <(head -n "$lines" "$2") "$1" | head -n 6 >&2
+    return 1
+}
+
+# The preview's drawing, seen through the relay trace of the saver process while it runs in
+# the probe's window (pixels of a child window of another process do not show under Wine):
+# the Julia set of the first tick, then the growing dragon, as lumissa-render's show traces
+# them at the preview's size.
+test_preview_drawing() {
+    local width=200 height=150 relay=$work/relay wine_trace=$work/preview.trace
+    local show_trace=$work/show.trace
+    timeout 60 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+        /d 'gdi32.SetPixel;gdi32.MoveToEx;gdi32.LineTo;gdi32.CreatePen' /f >/dev/null 2>&1
+    WINEDEBUG=+relay timeout 120 wine "$probe" preview "$(winpath "$scr")" "$width" "$height" \
+        16000 >"$work/preview-drawing" 2>"$relay"
+    relay_to_trace "$relay" >"$wine_trace"
+    "$render" --show --size "${width}x${height}" --trace - |
+        grep -E '^(SetPixel|MoveToEx|LineTo|CreatePen) ' >"$show_trace"
+    local pixels=$(((width + 1) * (height + 1)))
+    check "the traced preview ran and ended with exit code 0" has_line "$work/preview-drawing" "exit=0"
+    check "the preview's calls are the show's, in order, positions and colours" \
+        trace_is_show_start "$wine_trace" "$show_trace"
+    check "the preview drew the whole Julia set first, one SetPixel per pixel" \
+        test "$(head -n "$pixels" "$wine_trace" | grep -c '^SetPixel ')" = "$pixels"
+    check "then a line figure: a pen, a MoveToEx and LineTo calls" \
+        grep -qx 'CreatePen 0x[0-9A-F]*' <(tail -n +$((pixels + 1)) "$wine_trace")
+    check "the line figure's lines were traced" grep -q '^LineTo ' "$wine_trace"
+    local pens
+    pens=$(grep '^CreatePen ' "$wine_trace" | cut -d' ' -f2 | sort -u | paste -sd' ')
+    echo "note - preview trace: $(wc -l <"$wine_trace") calls compared:" \
+        "$(grep -c '^SetPixel ' "$wine_trace") SetPixel, $(grep -c '^CreatePen ' "$wine_trace")" \
+        "CreatePen ($pens), $(grep -c '^MoveToEx ' "$wine_trace") MoveToEx," \
+        "$(grep -c '^LineTo ' "$wine_trace") LineTo"
 }
 
 # figure_diff NAME RENDER_ARGS FIGURE_ARGS: one figure drawn with the Windows build's GDI
@@ -350,16 +539,61 @@ test_figures() {
     echo "note - circles: $diff pixels differ between Wine and Linux"
 }
 
+# box_width OUT: the width of the about box's window, as the probe describes it.
+box_width() {
+    local left top right bottom
+    read -r left top right bottom < <(sed -n 's/^rect=//p' "$1")
+    echo $((right - left))
+}
+
+# A display scaled to 150 % (LogPixels 144): the saver, aware of the display's DPI, draws on
+# every pixel of the screen as lumissa-render does, and the about box, a classic template in
+# dialog units, grows with the font that the system makes at that DPI.
+test_scaled_display() {
+    start_scr box-96 /c
+    find_window "$work/box-96.window" '#32770' '*' || fail "the about box at 96 DPI"
+    xdotool key Return
+    wait_exit "$scr_pid" 20
+    timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+        >/dev/null 2>&1
+    timeout 30 wineserver -k
+    xdotool mousemove 200 200
+    start_scr scaled /s
+    local out=$work/scaled.window
+    check "at 150 %: /s opens the full-screen saver window" \
+        find_window "$out" WindowsScreenSaverClass "Screen Saver"
+    check "at 150 %: the saver window covers the screen's pixels" has_line "$out" "rect=0 0 $width $height"
+    check "at 150 %: the screen is pixel-identical to lumissa-render's Julia set" \
+        screen_becomes "$work/julia.png"
+    xdotool key a
+    check "at 150 %: a key ends the saver with exit code 0" exits_with 0 20 "$scr_pid"
+    start_scr box-144 /c
+    find_window "$work/box-144.window" '#32770' '*' || fail "the about box at 144 DPI"
+    local narrow wide
+    narrow=$(box_width "$work/box-96.window")
+    wide=$(box_width "$work/box-144.window")
+    echo "note - about box width: $narrow pixels at 96 DPI, $wide at 144 DPI"
+    check "at 150 %: the about box is 1.35 to 1.65 times as wide as at 100 %" \
+        test "$narrow" -gt 0 -a $((wide * 100)) -ge $((narrow * 135)) -a \
+        $((wide * 100)) -le $((narrow * 165))
+    xdotool key Return
+    check "at 150 %: Enter ends the about box with exit code 1" exits_with 1 20 "$scr_pid"
+}
+
 start_display
 start_wine
 test_program_file
 test_resources
 test_full_screen
 test_closing
+test_race
 test_dialog "/c" /c
 test_dialog "no switch"
+test_owner
 test_exit_codes
 test_preview
+test_preview_drawing
 test_figures
+test_scaled_display
 echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
