@@ -1,4 +1,5 @@
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 #define CARPET_MAX_LEVEL 5
@@ -63,12 +64,9 @@ void DrawSierpinskiCarpet(HWND hwnd, int level, COLORREF colour) {
         return;
     }
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
-    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
+    SELECTEDPEN pen = SelectNewPen(hdc, colour);
 
     double dSide = (double)(nHeight - 2u);
     aCorner[0].x = (float)((nWidth >> 1) - dSide * 0.5);
@@ -83,7 +81,6 @@ void DrawSierpinskiCarpet(HWND hwnd, int level, COLORREF colour) {
         OutlineSquare(hdc, aCorner[i], fSide);
     }
 
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
     ReleaseDC(hwnd, hdc);
 }

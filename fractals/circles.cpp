@@ -1,4 +1,5 @@
 #include "fractals.h"
+#include "surface.h"
 
 #define CIRCLE_COUNT 256
 #define CIRCLE_FULL_SHADE 255
@@ -27,11 +28,9 @@ static void ScatterCircles(CIRCLE* aCircle, UINT nWidth, UINT nHeight) {
 // Draws one ring with a pen of its own. AngleArc first draws a straight line from the current
 // position to the ring's start (x + radius, y) and leaves the position there.
 static void DrawRing(HDC hdc, const CIRCLE* pCircle, UINT nRadius) {
-    HPEN hpen = CreatePen(PS_SOLID, 0, (COLORREF)pCircle->shade << 8);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    SELECTEDPEN pen = SelectNewPen(hdc, (COLORREF)pCircle->shade << 8);
     AngleArc(hdc, pCircle->x, pCircle->y, nRadius, 0.0f, 360.0f);
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
 }
 
 // Draws 256 random circles growing together, one ring of radius per pass, each ring one shade
@@ -40,10 +39,8 @@ static void DrawRing(HDC hdc, const CIRCLE* pCircle, UINT nRadius) {
 void DrawExpandingCircles(HWND hwnd) {
     CIRCLE aCircle[CIRCLE_COUNT];
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     ScatterCircles(aCircle, nWidth, nHeight);
 
     UINT nRadius = 0;

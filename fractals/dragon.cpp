@@ -1,6 +1,7 @@
 #include <math.h>
 
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 // Segments of level 18, the highest level the show draws.
@@ -71,10 +72,8 @@ void DrawDragonCurve(HWND hwnd, int level, COLORREF colour) {
     }
 
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     UINT nSegments = 1;
     for (UINT i = 0; i < nLevel; i++) {
         nSegments = nSegments * 2;
@@ -87,11 +86,9 @@ void DrawDragonCurve(HWND hwnd, int level, COLORREF colour) {
     double dY = (double)nHeight * 0.628 - 1.0;
     dLength = RefineDragonHeadings(aHeading, nSegments, dLength);
 
-    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    SELECTEDPEN pen = SelectNewPen(hdc, colour);
     MoveToEx(hdc, TruncToInt(dX), TruncToInt(dY), NULL);
     WalkDragonHeadings(hdc, aHeading, nSegments, dLength, dX, dY);
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
     ReleaseDC(hwnd, hdc);
 }

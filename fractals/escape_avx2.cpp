@@ -59,57 +59,13 @@ static inline AVX2 void Store(const Avx2Unit* p, EscapeLanes* pLanes) {
     }
 }
 
-// Steps the first nUnits units together from step nStep, four steps at a time, until one of
-// them has no lane inside or the limit is reached; returns the steps taken. A lane outside no
-// longer counts, so the steps after its unit has left change nothing.
-static inline AVX2 int RunTogether(Avx2Unit* pUnit, int nUnits, int nStep) {
-    for (; nStep < ESCAPE_LIMIT; nStep += 4) {
-        bool bAll = true;
-#pragma GCC unroll 8
-        for (int k = 0; k < nUnits; ++k) {
-            bAll = bAll && AnyInside(&pUnit[k]);
-        }
-        if (!bAll) {
-            break;
-        }
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
-#pragma GCC unroll 8
-            for (int k = 0; k < nUnits; ++k) {
-                Step(&pUnit[k]);
-            }
-        }
-    }
-    return nStep;
-}
+// The scheduling that both kernels share, here on these units.
+typedef Avx2Unit EscapeUnit;
+#include "escape_schedule.h"
 
-// Stores the counts of a unit that is done (the last one when the limit was reached) and
-// moves the last of the first nUnits units into its place.
-static inline AVX2 void Retire(Avx2Unit* pUnit, int nUnits, EscapeLanes* pLanes) {
-    bool bDone = false;
-#pragma GCC unroll 8
-    for (int k = 0; k < nUnits - 1; ++k) {
-        if (!bDone && !AnyInside(&pUnit[k])) {
-            Store(&pUnit[k], pLanes);
-            pUnit[k] = pUnit[nUnits - 1];
-            bDone = true;
-        }
-    }
-    if (!bDone) {
-        Store(&pUnit[nUnits - 1], pLanes);
-    }
-}
-
-AVX2 void EscapeGroupAvx2(EscapeLanes* pLanes) {
+// The shared scheduling is built for no particular instruction set; flattened into this
+// function, with the operations on the units inside it, it runs in AVX2.
+AVX2 __attribute__((flatten)) void EscapeGroupAvx2(EscapeLanes* pLanes) {
     Avx2Unit unit[AVX2_UNITS];
-#pragma GCC unroll 8
-    for (int k = 0; k < AVX2_UNITS; ++k) {
-        Load(&unit[k], pLanes, 4 * k);
-    }
-    int nStep = 0;
-#pragma GCC unroll 8
-    for (int nUnits = AVX2_UNITS; nUnits > 0; --nUnits) {
-        nStep = RunTogether(unit, nUnits, nStep);
-        Retire(unit, nUnits, pLanes);
-    }
+    RunUnits(unit, AVX2_UNITS, pLanes, 0);
 }

@@ -61,59 +61,13 @@ static inline void Store(const Sse2Unit* p, EscapeLanes* pLanes) {
     _mm_storeu_si128((__m128i*)(pLanes->nCount + p->nFirst), p->count);
 }
 
-// Steps the first nUnits units together from step nStep, four steps at a time, until one of
-// them has no lane inside or the limit is reached; returns the steps taken. A lane outside no
-// longer counts, so the steps after its unit has left change nothing.
-static inline int RunTogether(Sse2Unit* pUnit, int nUnits, int nStep) {
-    for (; nStep < ESCAPE_LIMIT; nStep += 4) {
-        bool bAll = true;
-#pragma GCC unroll 8
-        for (int k = 0; k < nUnits; ++k) {
-            bAll = bAll && AnyInside(&pUnit[k]);
-        }
-        if (!bAll) {
-            break;
-        }
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
-#pragma GCC unroll 8
-            for (int k = 0; k < nUnits; ++k) {
-                Step(&pUnit[k]);
-            }
-        }
-    }
-    return nStep;
-}
-
-// Stores the counts of a unit that is done (the last one when the limit was reached) and
-// moves the last of the first nUnits units into its place.
-static inline void Retire(Sse2Unit* pUnit, int nUnits, EscapeLanes* pLanes) {
-    bool bDone = false;
-#pragma GCC unroll 8
-    for (int k = 0; k < nUnits - 1; ++k) {
-        if (!bDone && !AnyInside(&pUnit[k])) {
-            Store(&pUnit[k], pLanes);
-            pUnit[k] = pUnit[nUnits - 1];
-            bDone = true;
-        }
-    }
-    if (!bDone) {
-        Store(&pUnit[nUnits - 1], pLanes);
-    }
-}
+// The scheduling that both kernels share, here on these units.
+typedef Sse2Unit EscapeUnit;
+#include "escape_schedule.h"
 
 void EscapeGroupSse2(EscapeLanes* pLanes) {
     for (int nFirst = 0; nFirst < ESCAPE_GROUP; nFirst += 4 * SSE2_UNITS) {
         Sse2Unit unit[SSE2_UNITS];
-#pragma GCC unroll 8
-        for (int k = 0; k < SSE2_UNITS; ++k) {
-            Load(&unit[k], pLanes, nFirst + 4 * k);
-        }
-        int nStep = 0;
-#pragma GCC unroll 8
-        for (int nUnits = SSE2_UNITS; nUnits > 0; --nUnits) {
-            nStep = RunTogether(unit, nUnits, nStep);
-            Retire(unit, nUnits, pLanes);
-        }
+        RunUnits(unit, SSE2_UNITS, pLanes, nFirst);
     }
 }

@@ -1,4 +1,5 @@
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 #define FERN_STEPS 196607 /* 0x2FFFF */
@@ -38,10 +39,8 @@ static void SelectFernMap(int r, FERNMAP* pMap) {
 // a first value in no band leaves the point at the origin, as the stem map does.
 void DrawBarnsleyFern(HWND hwnd) {
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     float fHalfWidth = (float)(nWidth >> 1);
     float fScale = (float)(nHeight / 10);
     float fHeight = (float)nHeight;

@@ -1,6 +1,7 @@
 #include <math.h>
 
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 #define HOPALONG_STEPS 100000
@@ -18,10 +19,8 @@ static int RadicandMagnitude(int t) {
 // value, wrapping around in 32 bits, so the picture shows how often the orbit came back.
 void DrawHopalong(HWND hwnd, float a, float b, float c) {
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     float fCentreX = (float)(nWidth >> 1);
     float fCentreY = (float)(nHeight >> 1);
 

@@ -1,4 +1,5 @@
 #include "fractals.h"
+#include "surface.h"
 #include "turtle.h"
 
 // Segments of level 6, the highest level the show draws.
@@ -15,10 +16,8 @@ void DrawKochCurve(HWND hwnd, int level, COLORREF colour) {
     }
 
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     UINT nSegments = 1;
     for (UINT i = 0; i < nLevel; i++) {
         nSegments = nSegments * 4;
@@ -29,12 +28,10 @@ void DrawKochCurve(HWND hwnd, int level, COLORREF colour) {
     double dLength = RefineKochHeadings(aHeading, nSegments, nSegments, (double)nWidth);
     float fLength = (float)dLength;
 
-    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    SELECTEDPEN pen = SelectNewPen(hdc, colour);
     UINT nBaseRow = nHeight / 2;
     MoveToEx(hdc, 0, (int)nBaseRow, NULL);
     WalkKochHeadings(hdc, aHeading, nSegments, fLength, 0.0f, (float)nBaseRow);
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
     ReleaseDC(hwnd, hdc);
 }

@@ -1,4 +1,5 @@
 #include "fractals.h"
+#include "surface.h"
 #include "turtle.h"
 
 // Segments of level 5, the highest level the show draws.
@@ -16,10 +17,8 @@ void DrawKochDiamond(HWND hwnd, int level, COLORREF colour) {
     }
 
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     UINT nSegments = 4;
     for (UINT i = 0; i < nLevel; i++) {
         nSegments = nSegments * 4;
@@ -36,12 +35,10 @@ void DrawKochDiamond(HWND hwnd, int level, COLORREF colour) {
     dLength = RefineKochHeadings(aHeading, nSegments, nSide, dLength);
     float fLength = (float)dLength;
 
-    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    SELECTEDPEN pen = SelectNewPen(hdc, colour);
     UINT nTopColumn = nWidth / 2;
     MoveToEx(hdc, (int)nTopColumn, 0, NULL);
     WalkKochHeadings(hdc, aHeading, nSegments, fLength, (float)nTopColumn, 0.0f);
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
     ReleaseDC(hwnd, hdc);
 }

@@ -11,68 +11,50 @@
 // context reads the high byte the same way, so both builds show the same bands; masking the
 // value here would lose that agreement and change the value that a trace records.
 #include "fractals.h"
+#include "surface.h"
 
-#include "escape_path.h"
+#include "escape_rows.h"
 
 static COLORREF MandelbrotColour(int nCount) {
     return (COLORREF)nCount * 0x80000u;
 }
 
 // The plain definition, one pixel at a time: the reference that the vector paths match.
-static void MandelbrotRowsPlain(HDC hdc, UINT nWidth, UINT nHeight, float sx, float sy) {
+static void MandelbrotRowsPlain(HDC hdc, UINT nWidth, UINT nHeight, const EscapeGrid* pGrid) {
     for (UINT y = 0; y < nHeight; ++y) {
-        float fIm = EscapeCoord(y, sy, -1.25);
+        float fIm = EscapeGridIm(pGrid, y);
         for (UINT x = 0; x < nWidth; ++x) {
-            ComplexF c = {EscapeCoord(x, sx, -2.0), fIm};
+            ComplexF c = {EscapeGridRe(pGrid, x), fIm};
             ComplexF z = {0.0f, 0.0f};
             SetPixel(hdc, (int)x, (int)y, MandelbrotColour(EscapeCount(z, c)));
         }
     }
 }
 
-// The same rows computed a group of pixels at a time; each group is set pixel by pixel as soon
-// as its counts are known. Lanes past the end of a row get a c far outside the disc, which
-// ends their orbit after the first step.
-static void MandelbrotRowsVector(HDC hdc, UINT nWidth, UINT nHeight, float sx, float sy,
+// The same rows a group of pixels at a time, each pixel's point the parameter of an orbit of 0.
+// Lanes past the end of a row get a c far outside the disc, which ends their orbit after the
+// first step.
+static void MandelbrotRowsVector(HDC hdc, UINT nWidth, UINT nHeight, const EscapeGrid* pGrid,
                                  EscapeGroupFn pfnGroup) {
-    EscapeLanes lanes;
-    for (int i = 0; i < ESCAPE_GROUP; ++i) {
-        lanes.zRe[i] = 0.0f;
-        lanes.zIm[i] = 0.0f;
-    }
-    for (UINT y = 0; y < nHeight; ++y) {
-        float fIm = EscapeCoord(y, sy, -1.25);
-        for (int i = 0; i < ESCAPE_GROUP; ++i) {
-            lanes.cIm[i] = fIm;
-        }
-        for (UINT x0 = 0; x0 < nWidth;) {
-            UINT n = nWidth - x0 < ESCAPE_GROUP ? nWidth - x0 : ESCAPE_GROUP;
-            for (UINT i = 0; i < ESCAPE_GROUP; ++i) {
-                lanes.cRe[i] = i < n ? EscapeCoord(x0 + i, sx, -2.0) : 4.0f;
-            }
-            pfnGroup(&lanes);
-            for (UINT i = 0; i < n; ++i) {
-                SetPixel(hdc, (int)(x0 + i), (int)y, MandelbrotColour(lanes.nCount[i]));
-            }
-            x0 += n;
-        }
-    }
+    EscapeFigure fig = {.grid = *pGrid,
+                        .point = ESCAPE_POINT_IS_PARAMETER,
+                        .fixed = {0.0f, 0.0f},
+                        .fRePastEnd = 4.0f,
+                        .pfnColour = MandelbrotColour};
+    EscapeRowsVector(hdc, nWidth, nHeight, &fig, pfnGroup);
 }
 
 void DrawMandelbrotSetBy(HWND hwnd, EscapePath path) {
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     if (nWidth != 0 && nHeight != 0) {
-        float sx = EscapeStep(3.25, nWidth);
-        float sy = EscapeStep(2.5, nHeight);
+        EscapeGrid grid = {EscapeStep(3.25, nWidth), EscapeStep(2.5, nHeight), -2.0, -1.25};
         EscapeGroupFn pfnGroup = EscapeGroupOf(path);
         if (pfnGroup != NULL) {
-            MandelbrotRowsVector(hdc, nWidth, nHeight, sx, sy, pfnGroup);
+            MandelbrotRowsVector(hdc, nWidth, nHeight, &grid, pfnGroup);
         } else {
-            MandelbrotRowsPlain(hdc, nWidth, nHeight, sx, sy);
+            MandelbrotRowsPlain(hdc, nWidth, nHeight, &grid);
         }
     }
     ReleaseDC(hwnd, hdc);

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 // The quotients of two square sums by the divisor, each in double precision and truncated
@@ -24,10 +25,8 @@ static COLORREF MoireGrey(int q) {
 
 void DrawMoireRings(HWND hwnd, float fDivisor) {
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     if (fDivisor == 0.0f) {
         fDivisor = 1.0f;
     }

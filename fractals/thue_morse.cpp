@@ -1,6 +1,7 @@
 #include <math.h>
 
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 // Terms of level 18, the highest level the show draws.
@@ -67,10 +68,8 @@ void DrawThueMorseWalk(HWND hwnd, int level, COLORREF colour) {
     }
 
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1;
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
     UINT nTerms = 1;
     for (UINT i = 0; i < nLevel; i++) {
         nTerms = nTerms * 2;
@@ -79,11 +78,9 @@ void DrawThueMorseWalk(HWND hwnd, int level, COLORREF colour) {
 
     float fX = (float)((double)nWidth * 0.6);
     float fY = (float)((double)nHeight * 0.1);
-    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    SELECTEDPEN pen = SelectNewPen(hdc, colour);
     MoveToEx(hdc, TruncToInt((double)fX), TruncToInt((double)fY), NULL);
     WalkThueMorse(hdc, aTerm, nTerms, fX, fY);
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
     ReleaseDC(hwnd, hdc);
 }

@@ -1,6 +1,7 @@
 #include <math.h>
 
 #include "fractals.h"
+#include "surface.h"
 #include "trunc.h"
 
 #define TRIANGLE_MAX_LEVEL 9
@@ -47,12 +48,9 @@ void DrawSierpinskiTriangle(HWND hwnd, int level, COLORREF colour) {
         return;
     }
     HDC hdc = GetDC(hwnd);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    UINT nWidth = (UINT)rc.right - (UINT)rc.left + 1u;
-    UINT nHeight = (UINT)rc.bottom - (UINT)rc.top + 1u;
-    HPEN hpen = CreatePen(PS_SOLID, 0, colour);
-    HGDIOBJ hpenOld = SelectObject(hdc, hpen);
+    UINT nWidth, nHeight;
+    GetSurfaceExtent(hwnd, &nWidth, &nHeight);
+    SELECTEDPEN pen = SelectNewPen(hdc, colour);
 
     double dSin = sin(dAngle);
     double dCos = cos(dAngle);
@@ -80,7 +78,6 @@ void DrawSierpinskiTriangle(HWND hwnd, int level, COLORREF colour) {
         LineTo(hdc, nCol0, nRow0);
     }
 
-    SelectObject(hdc, hpenOld);
-    DeleteObject(hpen);
+    RestorePen(hdc, pen);
     ReleaseDC(hwnd, hdc);
 }
