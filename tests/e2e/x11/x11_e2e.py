@@ -442,6 +442,15 @@ def lumissa_windows(s):
     return [int(w) for w in result.stdout.split()]
 
 
+def window_of(s, saver):
+    """The window-mode saver's window, once it is there; a saver that ends first fails."""
+    def probe():
+        check(saver.poll() is None,
+              f"the saver ended with {saver.returncode} before its window: {stderr_of(saver)!r}")
+        return lumissa_windows(s)
+    return wait_until(probe, PICTURE_WAIT, "the window")[0]
+
+
 def window_mode(s):
     """--window: an ordinary window "Lumissa" with the program's icon shows the show at its
     size; input does not end it, a resize starts the show again at the new size; q, Q,
@@ -462,14 +471,14 @@ def window_mode(s):
     expect_exit(saver, 0, "q in the window")
     for keys in (["Q"], ["Escape"], ["ctrl+c"]):
         saver = s.saver("--window")
-        window = wait_until(lambda: lumissa_windows(s), 20, "the window")[0]
+        window = window_of(s, saver)
         _, info = window_info(s, window)
         check((info["Width"], info["Height"]) == ("1024", "768"), f"the default size: {info}")
         s.xdotool("windowfocus", "--sync", str(window), "key", *keys)
         expect_exit(saver, 0, f"{keys} in the window")
     for close in ("request", "signal"):
         saver = s.saver("--window")
-        window = wait_until(lambda: lumissa_windows(s), 20, "the window")[0]
+        window = window_of(s, saver)
         if close == "request":
             check(s.run([s.args.xclient, "close", str(window)]).returncode == 0, "xclient close")
             expect_exit(saver, 0, "the window manager's close request")
