@@ -11,7 +11,7 @@ run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev 
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscreensaver
   sway grim wtype
   imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386 icoutils
-  man-db desktop-file-utils procps)
+  man-db desktop-file-utils procps lintian)
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then

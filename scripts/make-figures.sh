@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Draws the contact sheet of the twelve figures: each one drawn by lumissa-render on a fresh
-# 400 x 300 surface, a growing figure at the last level the show draws, in show order,
-# labelled, four to a row. Usage: make-figures.sh RENDER_TOOL OUTPUT.png
+# full-HD screen, 1920 x 1080, as the show draws it there (a growing figure at the last level
+# the show draws), then scaled down to a fifth, 384 x 216, each tile pixel the average of the
+# 5 x 5 screen pixels it covers; in show order, labelled, four to a row.
+# Usage: make-figures.sh RENDER_TOOL OUTPUT.png
 set -euo pipefail
 render=$1
 output=$2
-size=400x300
+screen=1920x1080
+tile=384x216
 
 # name | label | options of lumissa-render
 figures=(
@@ -36,7 +39,9 @@ tiles=()
 for entry in "${figures[@]}"; do
   IFS='|' read -r name label options <<<"$entry"
   # shellcheck disable=SC2086  # the options are separate words
-  "$render" --figure "$name" $options --size "$size" --output "$work/$name.png"
+  "$render" --figure "$name" $options --size "$screen" --output "$work/$name-screen.png"
+  # -scale averages the pixels each tile pixel covers (a box filter), unlike -sample.
+  convert "$work/$name-screen.png" -scale "$tile!" "$work/$name.png"
   tiles+=(-label "$label" "$work/$name.png")
 done
 

@@ -1,10 +1,13 @@
 // lumissa-icon OUTPUT.ico: the program's icon, a bright green fern sprig on a transparent
-// background, as 16-colour images of 32, 16, 48 and 256 pixels. The sprig is the fern's
-// skeleton: its stem carried by every composition of the fern's three frond maps, down to
+// background, as 16-colour images of 32, 16, 48 and 256 pixels. lumissa-icon --only SIZE
+// OUTPUT.ico writes one image alone, of one of those sizes or of 64 or 128 pixels, which the
+// desktop's icon theme has and the Windows icon has not. The sprig is the fern's skeleton:
+// its stem carried by every composition of the fern's three frond maps, down to
 // pieces about half a pixel long (longer at 16 pixels, where finer ones fill the sprig in,
 // and at 256, drawn with a wider pen so that the sprig stays bold when the shell shrinks it).
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -39,6 +42,8 @@ struct ImageSize {
     int pen;
 };
 constexpr ImageSize kImages[] = {{32, 0.55, 1}, {16, 0.7, 1}, {48, 0.55, 1}, {256, 1.0, 3}};
+// Sizes of the icon theme only, between those of the Windows icon.
+constexpr ImageSize kThemeImages[] = {{64, 0.6, 1}, {128, 0.8, 2}};
 
 // Palette indices, [row][column] with the top row first.
 struct Pixels {
@@ -147,13 +152,13 @@ void PutImage(std::vector<uint8_t>& out, const Pixels& px) {
 
 // The icon file: the directory with one entry per image (a side of 256 is written as 0),
 // then the images in the same order.
-std::vector<uint8_t> IconFile() {
-    constexpr uint32_t kCount = std::size(kImages);
+std::vector<uint8_t> IconFile(const std::vector<ImageSize>& images) {
+    const auto count = static_cast<uint32_t>(images.size());
     std::vector<uint8_t> out;
-    for (uint32_t v : {0u, 1u, kCount})
+    for (uint32_t v : {0u, 1u, count})
         Put16(out, v);
-    uint32_t offset = 6 + 16 * kCount;
-    for (const ImageSize& image : kImages) {
+    uint32_t offset = 6 + 16 * count;
+    for (const ImageSize& image : images) {
         auto side = static_cast<uint8_t>(image.size % 256);
         out.insert(out.end(), {side, side, 16, 0});
         Put16(out, 1);
@@ -162,25 +167,55 @@ std::vector<uint8_t> IconFile() {
         Put32(out, offset);
         offset += ImageBytes(image.size);
     }
-    for (const ImageSize& image : kImages)
+    for (const ImageSize& image : images)
         PutImage(out, GrowSprig(image));
     return out;
+}
+
+// The image of one side, from the Windows icon's or the theme's; false for other sides.
+bool FindImage(int size, ImageSize& found) {
+    for (const ImageSize& image : kImages) {
+        if (image.size == size) {
+            found = image;
+            return true;
+        }
+    }
+    for (const ImageSize& image : kThemeImages) {
+        if (image.size == size) {
+            found = image;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: lumissa-icon OUTPUT.ico\n";
+    std::vector<ImageSize> images(std::begin(kImages), std::end(kImages));
+    const char* output = nullptr;
+    if (argc == 2) {
+        output = argv[1];
+    } else if (argc == 4 && std::string(argv[1]) == "--only") {
+        ImageSize image{};
+        if (!FindImage(std::atoi(argv[2]), image)) {
+            std::cerr << "lumissa-icon: no image of " << argv[2]
+                      << " pixels (16, 32, 48, 64, 128 or 256)\n";
+            return 2;
+        }
+        images = {image};
+        output = argv[3];
+    } else {
+        std::cerr << "usage: lumissa-icon [--only SIZE] OUTPUT.ico\n";
         return 2;
     }
-    std::vector<uint8_t> file = IconFile();
-    std::string temp = std::string(argv[1]) + ".tmp";
+    std::vector<uint8_t> file = IconFile(images);
+    std::string temp = std::string(output) + ".tmp";
     std::ofstream(temp, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
-    if (std::rename(temp.c_str(), argv[1]) != 0) {
-        std::cerr << "lumissa-icon: cannot write " << argv[1] << '\n';
+    if (std::rename(temp.c_str(), output) != 0) {
+        std::cerr << "lumissa-icon: cannot write " << output << '\n';
         return 1;
     }
     return 0;

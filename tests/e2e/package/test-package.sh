@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian package of BUILD_DIR as a user does (apt-get install ./lumissa_*.deb),
-# checks what it installed, runs the installed saver under Xvfb and under xscreensaver set up
+# checks it with lintian and what it installed, runs the installed saver under Xvfb and under xscreensaver set up
 # from the installed description and the README's programs line, removes the package and
 # checks that nothing of it is left. Needs root, as CI runs it. Usage: test-package.sh BUILD_DIR
 # shellcheck disable=SC2015  # in "test && pass || fail", pass never fails
@@ -12,7 +12,7 @@ source "$here/lib.sh"
 
 build=${1:?usage: test-package.sh BUILD_DIR}
 require dpkg-deb dpkg-query apt-get Xvfb import identify xdotool xscreensaver \
-  xscreensaver-command runuser man python3 desktop-file-validate
+  xscreensaver-command runuser man python3 desktop-file-validate lintian compare dpkg-parsechangelog
 [ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null || die "installing the package needs root or sudo without a password"
 
 shopt -s nullglob
@@ -37,6 +37,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 version=$(sed -n 's/^project(lumissa VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+icon_sizes=(16 32 48 64 128 256)
 
 # Package name, version, and the dependencies on the libraries and data the programs use.
 check_control() {
@@ -57,6 +58,21 @@ check_control() {
   [ ${#unknown[@]} -eq 0 ] && pass "apt can fetch every dependency" || fail "no candidate for: ${unknown[*]}"
 }
 
+# lintian on the package as a distribution would take it: no error and no warning (the
+# informational tags that stay are explained in packaging/CMakeLists.txt). Not as root, which
+# lintian advises against.
+check_lintian() {
+  local log=$work/lintian.log status=0
+  (cd "$work" && runuser -u nobody -- env HOME="$work" timeout 600 \
+    lintian --fail-on error,warning "$(basename "$deb")") >"$log" 2>&1 || status=$?
+  if [ "$status" = 0 ] && ! grep -qE '^[EW]: ' "$log"; then
+    pass "lintian: no errors and no warnings"
+  else
+    fail "lintian (status $status):"
+    sed 's/^/    /' "$log" >&2
+  fi
+}
+
 # Every file and link of the package, as 'PATH' or 'PATH -> TARGET', sorted.
 package_files() {
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); if ($7 == "->") print $6 " -> " $8; else print $6 }' | sort
@@ -68,8 +84,16 @@ check_contents() {
 /usr/bin/lumissa -> ../libexec/xscreensaver/lumissa
 /usr/bin/lumissa-render
 /usr/libexec/xscreensaver/lumissa
+/usr/share/applications/lumissa.desktop
 /usr/share/applications/screensavers/lumissa.desktop
+/usr/share/doc/lumissa/changelog.gz
+/usr/share/doc/lumissa/copyright
+/usr/share/icons/hicolor/128x128/apps/lumissa.png
+/usr/share/icons/hicolor/16x16/apps/lumissa.png
+/usr/share/icons/hicolor/256x256/apps/lumissa.png
 /usr/share/icons/hicolor/32x32/apps/lumissa.png
+/usr/share/icons/hicolor/48x48/apps/lumissa.png
+/usr/share/icons/hicolor/64x64/apps/lumissa.png
 /usr/share/man/man1/lumissa-render.1.gz
 /usr/share/man/man6/lumissa.6.gz
 /usr/share/xscreensaver/config/lumissa.xml
@@ -115,10 +139,14 @@ install_package() {
 check_commands() {
   [ "$(command -v lumissa-render)" = /usr/bin/lumissa-render ] && pass "lumissa-render on the PATH" ||
     fail "lumissa-render is at '$(command -v lumissa-render)'"
-  local out
+  local out package_version
+  package_version=$(dpkg-query -W -f='${Version}' lumissa)
   out=$(timeout 60 lumissa-render --version 2>&1)
-  [ "$out" = "lumissa-render $version" ] && pass "lumissa-render --version: $out" ||
-    fail "lumissa-render --version printed '$out'"
+  [ "$out" = "lumissa-render $package_version" ] && pass "lumissa-render --version: $out, the package's version" ||
+    fail "lumissa-render --version printed '$out', the package is $package_version"
+  out=$(timeout 60 lumissa --version 2>&1)
+  [ "$out" = "lumissa $package_version" ] && pass "lumissa --version: $out, the package's version" ||
+    fail "lumissa --version printed '$out', the package is $package_version"
   if timeout 60 lumissa-render --figure koch --level 3 --size 97x61 --output "$work/koch.png" &&
     [ "$(identify -format '%wx%h' "$work/koch.png")" = 97x61 ]; then
     pass "the installed lumissa-render writes a 97x61 picture"
@@ -150,20 +178,80 @@ check_man_pages() {
   done
 }
 
-check_desktop_entry() {
-  local file=/usr/share/applications/screensavers/lumissa.desktop out exec
-  if out=$(desktop-file-validate "$file" 2>&1) && ! grep -qE "(error|warning):" <<<"$out"; then
-    pass "desktop-file-validate lumissa.desktop"
+# validate_entry FILE: desktop-file-validate finds no error and no warning.
+validate_entry() {
+  local out
+  if out=$(desktop-file-validate "$1" 2>&1) && ! grep -qE "(error|warning):" <<<"$out"; then
+    pass "desktop-file-validate $1"
   else
-    fail "desktop-file-validate: $out"
+    fail "desktop-file-validate $1: $out"
   fi
-  grep -qx "Categories=Screensaver;" "$file" && pass "desktop entry is a screen saver" || fail "no Categories=Screensaver;"
-  exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$file")
-  [ -x "$exec" ] && pass "desktop entry runs $exec" || fail "desktop entry's Exec '$exec' is not executable"
-  local icon
-  icon=/usr/share/icons/hicolor/32x32/apps/$(sed -n 's/^Icon=//p' "$file").png
-  [ "$(identify -format '%m %wx%h' "$icon" 2>/dev/null)" = "PNG 32x32" ] &&
-    pass "icon $icon is a 32x32 PNG" || fail "icon $icon is not a 32x32 PNG"
+}
+
+# entry_key FILE KEY: the value of KEY in the entry.
+entry_key() { sed -n "s/^$2=//p" "$1" 2>/dev/null; }
+
+check_desktop_entries() {
+  local saver=/usr/share/applications/screensavers/lumissa.desktop
+  local launcher=/usr/share/applications/lumissa.desktop file exec
+  validate_entry "$saver"
+  grep -qx "Categories=Screensaver;" "$saver" && pass "the saver's entry is a screen saver" ||
+    fail "no Categories=Screensaver; in $saver"
+  exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$saver")
+  [ -x "$exec" ] && pass "the saver's entry runs $exec" || fail "the saver's entry's Exec '$exec' is not executable"
+  validate_entry "$launcher"
+  [ "$(entry_key "$launcher" Name)" = Lumissa ] && pass "the launcher is named Lumissa" ||
+    fail "the launcher is named '$(entry_key "$launcher" Name)'"
+  [ "$(entry_key "$launcher" Exec)" = "lumissa --window" ] && pass "the launcher runs lumissa --window" ||
+    fail "the launcher runs '$(entry_key "$launcher" Exec)'"
+  grep -qE '^Categories=(.*;)?Graphics;' "$launcher" && pass "the launcher is in the Graphics menu" ||
+    fail "the launcher's categories: $(entry_key "$launcher" Categories)"
+  ! grep -qE '^(OnlyShowIn|NotShowIn|NoDisplay|Hidden)=' "$launcher" &&
+    pass "the launcher shows in every desktop" || fail "the launcher is hidden somewhere: $(grep -E '^(OnlyShowIn|NotShowIn|NoDisplay|Hidden)=' "$launcher")"
+  local size icon
+  for file in "$saver" "$launcher"; do
+    for size in "${icon_sizes[@]}"; do
+      icon=/usr/share/icons/hicolor/${size}x$size/apps/$(entry_key "$file" Icon).png
+      [ "$(identify -format '%m %wx%h' "$icon" 2>/dev/null)" = "PNG ${size}x$size" ] &&
+        pass "$(basename "$(dirname "$file")")/$(basename "$file"): icon $icon is a ${size}x$size PNG" ||
+        fail "$file: icon $icon is not a ${size}x$size PNG"
+    done
+  done
+}
+
+# The theme's 32 x 32 icon is the Windows icon's image, pixel for pixel, transparency included.
+check_icons() {
+  local ico=$build/tools/icon/lumissa.ico differing
+  differing=$(compare -metric AE "${ico}[0]" /usr/share/icons/hicolor/32x32/apps/lumissa.png null: 2>&1)
+  [ "$differing" = 0 ] && pass "the 32x32 icon is the Windows icon's 32x32 image" ||
+    fail "the 32x32 icon differs from $ico's first image: $differing"
+}
+
+# The machine-readable copyright file carries the licence of LICENSE, word for word; the
+# changelog is the package's version, by its maintainer.
+check_docs() {
+  local copyright=/usr/share/doc/lumissa/copyright changelog=/usr/share/doc/lumissa/changelog.gz
+  head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'License: Expat' "$copyright" && grep -qx 'Copyright: [0-9-]* The Lumissa authors' "$copyright" &&
+    pass "copyright: machine-readable, MIT (Expat), The Lumissa authors" ||
+    fail "$copyright is not the machine-readable MIT copyright of The Lumissa authors"
+  # The licence text: LICENSE from its permission notice on, and the copyright file's stand-alone
+  # License paragraph with its one-space indent and its "." blank lines undone.
+  if diff <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE") \
+    <(awk '/^License: Expat$/ { n++ } n == 2 && /^ / { print }' "$copyright" | sed 's/^ //; s/^\.$//') >/dev/null; then
+    pass "copyright holds LICENSE's licence text"
+  else
+    fail "the licence text in $copyright differs from LICENSE"
+  fi
+  local log=$work/changelog
+  if gzip -dc "$changelog" >"$log" 2>/dev/null; then
+    [ "$(dpkg-parsechangelog -l "$log" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] &&
+      [ "$(dpkg-parsechangelog -l "$log" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] &&
+      pass "changelog.gz: version $(dpkg-parsechangelog -l "$log" -S Version) by the package's maintainer" ||
+      fail "changelog.gz is version '$(dpkg-parsechangelog -l "$log" -S Version)' by '$(dpkg-parsechangelog -l "$log" -S Maintainer)'"
+  else
+    fail "$changelog is not gzip"
+  fi
 }
 
 # The command the xscreensaver settings build from the installed description: the mode's
@@ -304,11 +392,14 @@ remove_package() {
 }
 
 check_control
+check_lintian
 check_contents
 install_package
 check_commands
 check_man_pages
-check_desktop_entry
+check_desktop_entries
+check_icons
+check_docs
 check_full_screen
 check_about_box
 check_xscreensaver
