@@ -87,6 +87,22 @@ TEST(RenderTool, BadInputLeavesNothing) {
         {{"--figure", "koch", "--level", "2", "--level", "3"}},
         {{"--figure", "julia", "--size", "8x8", "--size=8x8"}},
         {{"--show", "--show"}, "--timeline"},
+        // Numbers: blanks on either side, values a float cannot hold, colours past 0xFFFFFF.
+        {{"--figure", "moire", "--divisor", " 1"}},
+        {{"--figure", "moire", "--divisor", "1 "}},
+        {{"--figure", "moire", "--divisor", "1e-50"}},
+        {{"--figure", "moire", "--divisor", "-1e-50"}},
+        {{"--figure", "moire", "--divisor", "1e39"}},
+        {{"--figure", "hopalong", "--params", "1, 2,3"}},
+        {{"--figure", "hopalong", "--params", "1,2 ,3"}},
+        {{"--figure", "koch", "--level", " 2"}},
+        {{"--figure", "koch", "--level", "2 "}},
+        {{"--figure", "koch", "--colour", "0xFF0000FF"}},
+        {{"--figure", "koch", "--colour", "0x1000000"}},
+        {{"--figure", "koch", "--colour", "16777216"}},
+        {{"--figure", "koch", "--colour", " 255"}},
+        // Two outputs on standard output.
+        {{"--show", "--trace", "-", "--timeline", "-"}, "--frames"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -176,6 +192,9 @@ TEST(RenderTool, OptionForms) {
         {{"--figure", "moire", "--divisor=-2.5", "--size", "16x16"},
          {"SetPixel 0 0 0x00000000", "SetPixel 1 0 0x00000000", "SetPixel 2 0 0x00FFFFFF"}},
         {{"--figure", "koch", "--colour", "16711935", "--size", "16x16"}, {"CreatePen 0x00FF00FF"}},
+        {{"--figure", "koch", "--colour", "16777215", "--size", "16x16"}, {"CreatePen 0x00FFFFFF"}},
+        {{"--figure", "koch", "--colour", "0xFFFFFF", "--size", "16x16"}, {"CreatePen 0x00FFFFFF"}},
+        {{"--figure", "moire", "--divisor", "1e-40", "--size", "4x4"}, {"SetPixel 0 0 0x00000000"}},
         {{"--colour", "0x00FF00FF", "--size", "16x16", "--figure", "koch"},
          {"CreatePen 0x00FF00FF"}},
         {{"--divisor", "-2.5", "--size", "16x16", "--figure", "moire"},

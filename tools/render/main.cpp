@@ -1,6 +1,8 @@
 // lumissa-render: draws one figure of the show, or the whole show on a virtual clock, with no
 // display, to PNG files, traces and timelines.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,36 +25,40 @@ namespace lumissa::render {
 
 namespace {
 
-// Trace lines go to a file (written whole or not at all) or to standard output.
+// Trace lines go to a file (written whole or not at all) or to standard output; a failed write
+// stops the drawing.
 class TraceTarget {
   public:
     explicit TraceTarget(const std::string& path) {
         if (path.empty())
             return;
-        if (path == "-") {
-            sink_ = std::make_unique<gdi::FileTraceSink>(stdout);
-        } else {
-            file_ = std::make_unique<AtomicFile>(path);
-            sink_ = std::make_unique<gdi::FileTraceSink>(file_->Stream());
-        }
+        file_ = std::make_unique<OutputFile>(path);
+        sink_ = std::make_unique<OutputTraceSink>(*file_);
         gdi::SetTraceSink(sink_.get());
     }
     ~TraceTarget() { gdi::SetTraceSink(nullptr); }
+    void Check() const {
+        if (file_)
+            file_->Check();
+    }
     void Finish() {
         gdi::SetTraceSink(nullptr);
-        if (!sink_)
-            return;
-        bool ok = sink_->Flush();
         if (file_)
             file_->Commit();
-        else if (!ok || std::fflush(stdout) != 0)
-            throw std::runtime_error("cannot write the trace to standard output");
     }
 
   private:
-    std::unique_ptr<AtomicFile> file_;
-    std::unique_ptr<gdi::FileTraceSink> sink_;
+    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<OutputTraceSink> sink_;
 };
+
+// Standard output of --help and --version: a failed write is an error.
+int Answer(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        throw std::runtime_error(std::string("cannot write standard output: ") +
+                                 std::strerror(errno));
+    return 0;
+}
 
 // A single figure on a fresh black surface, as the first drawing of a new process would be.
 void RunFigure(const Options& o) {
@@ -87,21 +93,17 @@ void RunAbout(const Options& o) {
 
 int Run(const std::vector<std::string>& args) {
     Options o = ParseOptions(args);
-    if (o.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("lumissa-render %s\n", LUMISSA_VERSION);
-        return 0;
-    }
+    if (o.help)
+        return Answer(UsageText());
+    if (o.version)
+        return Answer(std::string("lumissa-render ") + LUMISSA_VERSION + "\n");
     if (!o.about.empty()) {
         RunAbout(o);
         return 0;
     }
     if (o.show) {
         TraceTarget trace(o.trace);
-        RunShow(o);
+        RunShow(o, [&trace] { trace.Check(); });
         trace.Finish();
     } else {
         RunFigure(o);
@@ -115,6 +117,7 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    lumissa::render::SetUpOutputs();
     try {
         return lumissa::render::Run(args);
     } catch (const lumissa::render::UsageError& e) {

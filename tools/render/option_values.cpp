@@ -1,5 +1,6 @@
 #include "option_values.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -50,11 +51,17 @@ float ParseFloat(const std::string& s, const char* option) {
     char* end = nullptr;
     errno = 0;
     float v = std::strtof(text, &end);
-    if (s.empty() || *end != '\0' || end == text) {
+    // strtof skips leading blanks and no trailing ones: both are refused.
+    if (s.empty() || *end != '\0' || end == text ||
+        std::isspace(static_cast<unsigned char>(s[0]))) {
         throw UsageError(std::string(option) + " wants a number, not '" + s + "'");
     }
     if (!std::isfinite(v)) {
         throw UsageError(std::string(option) + " wants a finite number, not '" + s + "'");
+    }
+    if (v == 0.0f && errno == ERANGE) {
+        throw UsageError(std::string(option) + " '" + s +
+                         "' is too small for a float: it would be 0");
     }
     return v;
 }
@@ -79,10 +86,11 @@ COLORREF ParseColour(const std::string& s) {
         if (ok)
             v = std::strtoull(s.c_str() + 2, nullptr, 16);
     } else {
-        ok = ParseUnsigned(s, 0xFFFFFFFFull, v);
+        ok = ParseUnsigned(s, 0xFFFFFFull, v);
     }
+    ok = ok && v <= 0xFFFFFF;
     if (!ok)
-        throw UsageError("--colour wants 0xBBGGRR or a decimal value up to 0xFFFFFFFF, not '" + s +
+        throw UsageError("--colour wants 0xBBGGRR or a decimal value up to 0xFFFFFF, not '" + s +
                          "'");
     return static_cast<COLORREF>(v);
 }

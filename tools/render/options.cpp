@@ -73,6 +73,9 @@ void Validate(const Given& given, Options& o) {
         if (o.figure && row.resolve && row.takes && o.figure->*row.takes)
             row.resolve(*o.figure, IsGiven(given, row), o);
     }
+    int toStdout = (o.output == "-") + (o.trace == "-") + (o.timeline == "-") + (o.about == "-");
+    if (toStdout > 1)
+        throw UsageError("only one output can go to standard output ('-')");
     if (!o.output.empty() && (o.width == 0 || o.height == 0)) {
         throw UsageError("--output needs a size of at least 1x1: a PNG cannot be empty");
     }

@@ -1,5 +1,7 @@
 #include "png_pool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -23,6 +25,8 @@ constexpr size_t kMinCopies = 3;
 }  // namespace
 
 PngPool::PngPool() {
+    // The workers leave the stop signals to the main thread.
+    StopSignalsBlocked blocked;
     for (size_t i = 0; i < WorkerCount(); ++i)
         threads_.emplace_back([this] { Work(); });
 }
@@ -31,10 +35,22 @@ PngPool::~PngPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        failed_ = failed_ || !finished_;
+        jobs_.clear();
     }
     ready_.notify_all();
+    turn_.notify_all();
     for (auto& t : threads_)
         t.join();
+    if (!finished_)
+        RemoveWritten();
+}
+
+// Last first, so that the files left are always the first ones.
+void PngPool::RemoveWritten() {
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+        unlink(it->c_str());
+    written_.clear();
 }
 
 // More copies than one for each worker and the one being made would only wait.
@@ -64,6 +80,11 @@ void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
     job->fb = fb;
     {
         std::lock_guard lock(mutex_);
+        if (!error_.empty()) {
+            spare_.push_back(std::move(job));
+            throw std::runtime_error(error_);
+        }
+        job->seq = queued_++;
         jobs_.push_back(std::move(job));
     }
     ready_.notify_one();
@@ -71,9 +92,23 @@ void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
 
 void PngPool::Finish() {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+    room_.wait(lock, [this] { return (jobs_.empty() && busy_ == 0) || failed_; });
     if (!error_.empty())
         throw std::runtime_error(error_);
+    finished_ = true;
+}
+
+void PngPool::WriteInTurn(Job& job) {
+    OutputFile out(job.path);
+    WritePng(out, job.fb);
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return next_ == job.seq || failed_; });
+    if (failed_)
+        return;
+    out.Commit();
+    written_.push_back(job.path);
+    ++next_;
+    turn_.notify_all();
 }
 
 void PngPool::Work() {
@@ -88,14 +123,17 @@ void PngPool::Work() {
         lock.unlock();
         std::string error;
         try {
-            WritePng(job->path, job->fb);
+            WriteInTurn(*job);
         } catch (const std::exception& e) {
             error = e.what();
         }
         lock.lock();
         --busy_;
-        if (error_.empty())
+        if (error_.empty() && !error.empty()) {
             error_ = error;
+            failed_ = true;
+            turn_.notify_all();
+        }
         spare_.push_back(std::move(job));
         room_.notify_all();
     }

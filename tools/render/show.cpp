@@ -43,16 +43,22 @@ void MakeFrameDir(const std::string& dir) {
     }
 }
 
+void WriteTick(OutputFile& timeline, int64_t time, int scene, const std::string& call, long delay) {
+    std::string line = std::to_string(time) + "\t" + std::to_string(scene) + "\t" +
+                       (call.empty() ? "-" : call) + "\t" + std::to_string(delay) + "\n";
+    timeline.Write(line.data(), line.size());
+}
+
 }  // namespace
 
 // One timeline line per tick: TIME_MS, the scene the tick ran, the renderer call and the
 // delay armed after it. A frame is written after every tick that called a renderer.
-void RunShow(const Options& o) {
+void RunShow(const Options& o, const std::function<void()>& afterTick) {
     if (!o.frames.empty())
         MakeFrameDir(o.frames);
-    std::unique_ptr<AtomicFile> timeline;
+    std::unique_ptr<OutputFile> timeline;
     if (!o.timeline.empty())
-        timeline = std::make_unique<AtomicFile>(o.timeline);
+        timeline = std::make_unique<OutputFile>(o.timeline);
     DelayRecorder delays;
     std::string call;
     SetCallLog(&call);
@@ -68,10 +74,10 @@ void RunShow(const Options& o) {
         if (!saver.Tick())
             throw std::runtime_error("the show stopped: no timer is running");
         int64_t time = saver.Now();
-        if (timeline) {
-            std::fprintf(timeline->Stream(), "%lld\t%d\t%s\t%ld\n", static_cast<long long>(time),
-                         scene, call.empty() ? "-" : call.c_str(), delays.Take());
-        }
+        if (timeline)
+            WriteTick(*timeline, time, scene, call, delays.Take());
+        if (afterTick)
+            afterTick();
         if (!call.empty() && !o.frames.empty())
             pngs.Write(FramePath(o.frames, ++frame), saver.Window().Fb());
     }

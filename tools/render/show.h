@@ -2,11 +2,14 @@
 #ifndef LUMISSA_RENDER_SHOW_H
 #define LUMISSA_RENDER_SHOW_H
 
+#include <functional>
+
 #include "options.h"
 
 namespace lumissa::render {
 
-void RunShow(const Options& options);
+// afterTick is called after every tick, to stop the run by throwing.
+void RunShow(const Options& options, const std::function<void()>& afterTick = {});
 
 }  // namespace lumissa::render
 

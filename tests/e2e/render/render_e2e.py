@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""lumissa-render's output files end to end, run as root in a private mount namespace: small
+tmpfs folders for full disks, a folder of device nodes, FIFOs, modes, links, signals.
+
+    render_e2e.py --list
+    render_e2e.py CASE --render PATH --work DIR
+
+A case that cannot run here (not root, no mount namespace) exits 77.
+"""
+import argparse
+import os
+import random
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import threading
+import time
+
+SKIP = 77
+TEMP_PREFIX = ".lumissa-"
+CASES = {}
+
+# Each output kind, writing to TARGET.
+KINDS = {
+    "output": ["--figure", "koch", "--size", "16x16", "--output"],
+    "about": ["--about"],
+    "trace": ["--figure", "koch", "--size", "16x16", "--trace"],
+    "show-trace": ["--show", "--size", "8x8", "--trace"],
+    "timeline": ["--show", "--size", "8x8", "--timeline"],
+}
+# Runs that would go on for hours unless stopped, writing to TARGET.
+LONG_RUNS = {
+    "frames": ["--show", "--size", "64x48", "--cycles", "100000", "--frames"],
+    "timeline": ["--show", "--size", "8x8", "--cycles", "100000", "--timeline"],
+    "trace": ["--show", "--size", "8x8", "--cycles", "100000", "--trace"],
+    "output": ["--figure", "koch", "--size", "8192x8192", "--output"],
+}
+BOUND = 60  # seconds a run that must stop promptly may take at most
+
+
+class Failure(Exception):
+    pass
+
+
+def case(fn):
+    CASES[fn.__name__.replace("_", "-")] = fn
+    return fn
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+class Env:
+    def __init__(self, render, work):
+        self.render = render
+        self.work = work
+        self.count = 0
+
+    def fresh(self, name):
+        self.count += 1
+        path = os.path.join(self.work, "%02d-%s" % (self.count, name))
+        os.makedirs(path)
+        return path
+
+    def run(self, args, timeout=BOUND, **kw):
+        if "stdout" not in kw:
+            kw["capture_output"] = True
+        return subprocess.run([self.render] + args, timeout=timeout, **kw)
+
+
+def mount_tmpfs(path, size):
+    os.makedirs(path, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s" % size, "tmpfs", path], check=True)
+
+
+def temps_in(*folders):
+    return [os.path.join(d, n) for d in folders for n in os.listdir(d) if n.startswith(TEMP_PREFIX)]
+
+
+def one_line(result, *words):
+    err = result.stderr.decode()
+    check(err.count("\n") == 1, "one line on standard error, not %r" % err)
+    for w in words:
+        check(w in err, "%r in %r" % (w, err))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data, mode=None):
+    with open(path, "wb") as f:
+        f.write(data)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def looks_like(kind, data):
+    """Whether data is a whole output of the kind."""
+    if kind in ("output", "about"):
+        return data.startswith(b"\x89PNG") and data.endswith(b"IEND\xaeB`\x82")
+    lines = data.decode().splitlines()
+    if kind == "timeline":
+        return len(lines) == 79 and lines[-1].split("\t")[2] == "-"
+    return len(lines) > 0 and all(l.split(" ")[0].isalpha() for l in lines)
+
+
+def frame_names(count):
+    return ["%04d.png" % i for i in range(1, count + 1)]
+
+
+@case
+def device_targets(env):
+    """/dev/null and /dev/full stand-ins stay device nodes; a full device is a failed write."""
+    dev = env.fresh("dev")
+    os.mknod(os.path.join(dev, "null"), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    os.mknod(os.path.join(dev, "full"), 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+    for kind, args in KINDS.items():
+        for node, code in (("null", 0), ("full", 1)):
+            path = os.path.join(dev, node)
+            r = env.run(args + [path])
+            check(r.returncode == code, "%s to %s: exit %d" % (kind, node, r.returncode))
+            if code:
+                one_line(r, path, "No space left on device")
+            st = os.lstat(path)
+            check(stat.S_ISCHR(st.st_mode), "%s to %s: still a device" % (kind, node))
+    with open(os.path.join(dev, "full"), "wb") as full:
+        for answer in ("--help", "--version"):
+            r = env.run([answer], stdout=full, stderr=subprocess.PIPE)
+            check(r.returncode == 1, "%s into a full device: exit %d" % (answer, r.returncode))
+            one_line(r, "standard output", "No space left on device")
+    check(sorted(os.listdir(dev)) == ["full", "null"], "nothing beside the nodes")
+
+
+@case
+def fifo_targets(env):
+    """A FIFO's reader gets the whole output, and the FIFO stays a FIFO."""
+    folder = env.fresh("fifo")
+    for kind, args in KINDS.items():
+        fifo = os.path.join(folder, kind)
+        os.mkfifo(fifo)
+        got = {}
+        reader = threading.Thread(target=lambda: got.update(data=read(fifo)))
+        reader.start()
+        r = env.run(args + [fifo])
+        reader.join(BOUND)
+        check(r.returncode == 0, "%s to a FIFO: %s" % (kind, r.stderr))
+        check(looks_like(kind, got.get("data", b"")), "%s: the reader got it whole" % kind)
+        check(stat.S_ISFIFO(os.lstat(fifo).st_mode), "%s: still a FIFO" % kind)
+    check(not temps_in(folder), "no temporary files")
+
+
+@case
+def standard_output(env):
+    """'-' is standard output for every kind; no file named '-' appears."""
+    folder = env.fresh("stdout")
+    for kind, args in KINDS.items():
+        r = env.run(args + ["-"], cwd=folder)
+        check(r.returncode == 0, "%s to -: %s" % (kind, r.stderr))
+        check(looks_like(kind, r.stdout), "%s: standard output holds it whole" % kind)
+    check(os.listdir(folder) == [], "no file in the folder")
+    r = env.run(["--figure", "koch", "--output", "-", "--trace", "-"], cwd=folder)
+    check(r.returncode == 2, "two outputs to standard output are refused")
+    one_line(r, "standard output")
+
+
+@case
+def modes(env):
+    """A replaced file keeps its mode; a new one gets 0666 less the umask."""
+    folder = env.fresh("modes")
+    old = os.umask(0o027)
+    try:
+        for kind, args in KINDS.items():
+            for mode in (None, 0o600, 0o755, 0o444):
+                path = os.path.join(folder, "%s-%s" % (kind, mode))
+                if mode is not None:
+                    write(path, b"old", mode)
+                r = env.run(args + [path])
+                check(r.returncode == 0, "%s over mode %s: %s" % (kind, mode, r.stderr))
+                want = 0o640 if mode is None else mode
+                got = stat.S_IMODE(os.stat(path).st_mode)
+                check(got == want, "%s over %s: mode %o, not %o" % (kind, mode, got, want))
+                check(looks_like(kind, read(path)), "%s: written whole" % kind)
+    finally:
+        os.umask(old)
+    check(not temps_in(folder), "no temporary files")
+
+
+@case
+def symlinks(env):
+    """A symlink is followed, also a dangling one and a chain, and stays a link."""
+    folder = env.fresh("links")
+    real = os.path.join(folder, "real")
+    os.makedirs(real)
+    for kind, args in KINDS.items():
+        name = os.path.join(real, kind)
+        write(name, b"old", 0o600)
+        link = os.path.join(folder, kind + ".link")
+        os.symlink("real/" + kind, link)
+        chain = os.path.join(folder, kind + ".chain")
+        os.symlink(kind + ".link", chain)
+        dangling = os.path.join(folder, kind + ".dangling")
+        os.symlink("real/" + kind + ".new", dangling)
+        for via, target in ((link, name), (chain, name), (dangling, name + ".new")):
+            r = env.run(args + [via])
+            check(r.returncode == 0, "%s via %s: %s" % (kind, via, r.stderr))
+            check(os.path.islink(via), "%s: %s is still a link" % (kind, via))
+            check(looks_like(kind, read(target)), "%s: %s written" % (kind, target))
+        check(stat.S_IMODE(os.stat(name).st_mode) == 0o600, "the linked file's mode kept")
+    check(not temps_in(folder, real), "no temporary files")
+
+
+@case
+def long_names(env):
+    """A name as long as the file system allows works: the temporary name is short."""
+    folder = env.fresh("long")
+    limit = os.pathconf(folder, "PC_NAME_MAX")
+    for kind, args in KINDS.items():
+        path = os.path.join(folder, (kind + "-" + "n" * limit)[:limit])
+        r = env.run(args + [path])
+        check(r.returncode == 0, "%s to a name of %d bytes: %s" % (kind, limit, r.stderr))
+        check(looks_like(kind, read(path)), "%s: written whole" % kind)
+    check(not temps_in(folder), "no temporary files")
+
+
+@case
+def hard_links(env):
+    """A file with other hard links is refused with one line; both names keep the content."""
+    folder = env.fresh("hard")
+    for kind, args in KINDS.items():
+        a, b = os.path.join(folder, kind + ".a"), os.path.join(folder, kind + ".b")
+        write(a, b"old")
+        os.link(a, b)
+        r = env.run(args + [b])
+        check(r.returncode == 1, "%s onto a hard link: exit %d" % (kind, r.returncode))
+        one_line(r, b, "hard link")
+        check(os.stat(a).st_ino == os.stat(b).st_ino, "the link is kept")
+        check(read(a) == b"old", "the content is kept")
+    check(not temps_in(folder), "no temporary files")
+
+
+@case
+def read_only_targets(env):
+    """A file the user may not write is not replaced; root may, on a writable file system; a
+    read-only file system refuses root too."""
+    folder = env.fresh("readonly")
+    os.chmod(folder, 0o777)
+    ro = os.path.join(env.work, "ro")
+    mount_tmpfs(ro, "1m")
+    for kind, args in KINDS.items():
+        path = os.path.join(folder, kind)
+        write(path, b"old", 0o444)
+        os.chown(path, 65534, 65534)
+        r = subprocess.run(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", env.render]
+            + args + [path], capture_output=True, timeout=BOUND)
+        check(r.returncode == 1, "%s as nobody onto 0444: exit %d" % (kind, r.returncode))
+        one_line(r, path, "Permission denied")
+        check(read(path) == b"old", "%s: not replaced" % kind)
+        r = env.run(args + [path])
+        check(r.returncode == 0, "%s as root onto 0444: %s" % (kind, r.stderr))
+        check(looks_like(kind, read(path)), "%s: root replaced it" % kind)
+        check(stat.S_IMODE(os.stat(path).st_mode) == 0o444, "%s: mode kept" % kind)
+        write(os.path.join(ro, kind), b"old")
+    subprocess.run(["mount", "-o", "remount,ro", ro], check=True)
+    for kind, args in KINDS.items():
+        path = os.path.join(ro, kind)
+        r = env.run(args + [path])
+        check(r.returncode == 1, "%s onto a read-only file system: exit %d" % (kind, r.returncode))
+        one_line(r, path, "Read-only file system")
+        check(read(path) == b"old", "%s: not replaced" % kind)
+    check(not temps_in(folder), "no temporary files")
+
+
+def fill(folder):
+    """Fills the file system of folder, leaving no byte free."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT)
+    try:
+        while os.write(fd, b"\0" * 4096) > 0:
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+@case
+def full_disks(env):
+    """A full disk stops each kind of run at once with one line giving the system's reason; no
+    temporary file and no frame of the run is left."""
+    for kind, args in LONG_RUNS.items():
+        folder = os.path.join(env.work, "full-" + kind)
+        mount_tmpfs(folder, "96k")
+        if kind == "output":
+            fill(folder)
+        target = os.path.join(folder, "target")
+        r = env.run(args + [target])
+        check(r.returncode == 1, "%s: exit %d: %s" % (kind, r.returncode, r.stderr))
+        one_line(r, folder, "No space left on device")
+        check(not temps_in(folder), "%s: no temporary files" % kind)
+        left = os.listdir(target) if kind == "frames" else []
+        check(left == [], "%s: no frame of the run left, not %d" % (kind, len(left)))
+        if kind not in ("frames", "output"):
+            check(not os.path.exists(target), "%s: no partial file" % kind)
+
+
+def wait_for(what, test):
+    deadline = time.monotonic() + BOUND
+    while not test():
+        check(time.monotonic() < deadline, "waited for " + what)
+        time.sleep(0.01)
+
+
+@case
+def signals(env):
+    """SIGTERM, SIGINT and SIGHUP at random moments of each kind of run: the process dies by the
+    signal, no temporary file is left, a replaced file is as before, frames have no holes and
+    each is whole."""
+    seed = int(os.environ.get("LUMISSA_SEED", random.randrange(1 << 30)))
+    print("seed", seed)
+    rng = random.Random(seed)
+    for kind, args in LONG_RUNS.items():
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            folder = env.fresh("sig-%s-%s" % (kind, sig.name))
+            target = os.path.join(folder, "target")
+            if kind != "frames":
+                write(target, b"old")
+            p = subprocess.Popen([env.render] + args + [target], stderr=subprocess.PIPE)
+            if kind == "frames":
+                wait_for("a frame", lambda: len(os.listdir(folder)) > 0 and os.listdir(target))
+            else:
+                wait_for("a temporary file", lambda: temps_in(folder))
+            time.sleep(rng.uniform(0, 0.3))
+            p.send_signal(sig)
+            _, err = p.communicate(timeout=BOUND)
+            what = "%s %s" % (kind, sig.name)
+            check(p.returncode == -sig, "%s: died by %d, %s" % (what, p.returncode, err))
+            check(not temps_in(folder), "%s: no temporary files" % what)
+            if kind == "frames":
+                names = sorted(os.listdir(target))
+                check(names, "%s: the frames written before stay" % what)
+                check(names == frame_names(len(names)), "%s: frames without holes" % what)
+                for n in names:
+                    check(looks_like("output", read(os.path.join(target, n))), what + n)
+            else:
+                check(read(target) == b"old", "%s: the old file is kept" % what)
+
+
+def in_namespace(args):
+    if os.path.isdir(args.work):
+        shutil.rmtree(args.work)
+    os.makedirs(args.work)
+    # Room for whole show traces (22 MB each) and what a trace grows to before a signal.
+    mount_tmpfs(args.work, "512m")
+    try:
+        CASES[args.case](Env(args.render, args.work))
+    except Failure as e:
+        print("FAILED:", e)
+        return 1
+    print("passed")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--render")
+    parser.add_argument("--work")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    if args.case not in CASES:
+        parser.error("unknown case")
+    if os.environ.get("LUMISSA_RENDER_NS") == "1":
+        return in_namespace(args)
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        print("needs root and unshare for a private mount namespace")
+        return SKIP
+    if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+        print("no private mount namespace here")
+        return SKIP
+    env = dict(os.environ, LUMISSA_RENDER_NS="1")
+    cmd = ["unshare", "-m", "--propagation", "private", sys.executable] + sys.argv
+    return subprocess.run(cmd, env=env).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
