@@ -24,64 +24,18 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import (EXIT_WAIT, SETTLE, Failure, Skip, check, expect_exit,  # noqa: E402
+                     expect_one_line, expect_running, expect_signal_end, log, need_tools,
+                     stderr_of, stop_process, wait_exit, wait_until)
+
+
 SKIP = 77
 TEST_USER = "lumissa-e2e"
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
-EXIT_WAIT = 15
-# How long the saver is given to act on input that must not close it.
-SETTLE = 0.5
 OUTPUT = "HEADLESS-1"
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def log(message):
-    print(message, flush=True)
-
-
-def need_tools(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        raise Skip("missing tools: " + " ".join(missing))
-
-
-def stop_process(proc, group=False):
-    """Ends a process started here (and, with group, the process group it leads)."""
-    if proc.poll() is None:
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(proc.pid, signal.SIGTERM) if group else proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(proc.pid, signal.SIGKILL) if group else proc.kill()
-            proc.wait(5)
-    elif group:
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(proc.pid, signal.SIGKILL)
-
-
-def wait_until(predicate, timeout, what, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not seen within {timeout} s")
-        time.sleep(interval)
 
 
 def test_user():
@@ -294,42 +248,6 @@ class TestPointer:
         self.proc.stdin.flush()
         answer = self.proc.stdout.readline().decode().strip()
         check(answer == "ok", f"test pointer: {command}: {answer!r} {stderr_of(self.proc)}")
-
-
-def wait_exit(proc, what="the saver", timeout=EXIT_WAIT):
-    try:
-        return proc.wait(timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{what} still runs {timeout} s later")
-
-
-def expect_exit(proc, code, what):
-    got = wait_exit(proc, what)
-    check(got == code, f"{what}: exit code {got}, expected {code}; stderr: {stderr_of(proc)}")
-
-
-def expect_signal_end(proc, sig, what):
-    """The process ended by the signal's default action, which a shell sees as 128 + sig."""
-    expect_exit(proc, -sig, what)
-
-
-def expect_running(proc, what):
-    time.sleep(SETTLE)
-    check(proc.poll() is None, f"{what}: the saver ended (exit code {proc.returncode})")
-
-
-def stderr_of(proc):
-    proc.err.flush()
-    proc.err.seek(0)
-    return proc.err.read()
-
-
-def expect_one_line(proc, what, starts=""):
-    text = stderr_of(proc)
-    lines = text.splitlines()
-    check(len(lines) == 1 and lines[0].startswith("lumissa: " + starts),
-          f"{what}: expected one line 'lumissa: {starts}...' on standard error, got {text!r}")
-    log(f"{what}: {lines[0]}")
 
 
 def full_screen_view(s):

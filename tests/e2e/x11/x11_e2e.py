@@ -20,55 +20,19 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import (EXIT_WAIT, SETTLE, Failure, Skip, check, expect_exit,  # noqa: E402
+                     expect_one_line, expect_running, expect_signal_end, log, need_tools,
+                     stderr_of, stop_process, wait_exit, wait_until)
+
+
 SKIP = 77
 TEST_USER = "lumissa-e2e"
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
-EXIT_WAIT = 15
 # The bound of the end after a storm of resizes: a few drawings of a small window.
 STORM_WAIT = 5
-# How long the saver is given to act on input that must not close it.
-SETTLE = 0.5
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def log(message):
-    print(message, flush=True)
-
-
-def need_tools(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        raise Skip("missing tools: " + " ".join(missing))
-
-
-def stop_process(proc, group=False):
-    """Ends a process started here (and, with group, the process group it leads)."""
-    if proc.poll() is None:
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(proc.pid, signal.SIGTERM) if group else proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(proc.pid, signal.SIGKILL) if group else proc.kill()
-            proc.wait(5)
-    elif group:
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(proc.pid, signal.SIGKILL)
 
 
 def read_line(stream, timeout, what):
@@ -83,16 +47,6 @@ def read_line(stream, timeout, what):
         check(chunk, f"{what} closed its output")
         data += chunk
     return data.decode().strip()
-
-
-def wait_until(predicate, timeout, what, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not seen within {timeout} s")
-        time.sleep(interval)
 
 
 class Xvfb:
@@ -207,43 +161,6 @@ class TestWindow:
 
     def close(self):
         stop_process(self.proc)
-
-
-def wait_exit(proc, what="the saver", timeout=EXIT_WAIT):
-    try:
-        code = proc.wait(timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{what} still runs {timeout} s later")
-    return code
-
-
-def expect_exit(proc, code, what):
-    got = wait_exit(proc, what)
-    check(got == code, f"{what}: exit code {got}, expected {code}; stderr: {stderr_of(proc)}")
-
-
-def expect_signal_end(proc, sig, what):
-    """The process ended by the signal's default action, which a shell sees as 128 + sig."""
-    expect_exit(proc, -sig, what)
-
-
-def expect_running(proc, what):
-    time.sleep(SETTLE)
-    check(proc.poll() is None, f"{what}: the saver ended (exit code {proc.returncode})")
-
-
-def stderr_of(proc):
-    proc.err.flush()
-    proc.err.seek(0)
-    return proc.err.read()
-
-
-def expect_one_line(proc, what):
-    text = stderr_of(proc)
-    lines = text.splitlines()
-    check(len(lines) == 1 and lines[0].startswith("lumissa: "),
-          f"{what}: expected one line on standard error, got {text!r}")
-    log(f"{what}: {lines[0]}")
 
 
 def saver_windows(s):
@@ -626,7 +543,9 @@ def frozen_server(s):
             log(f"{args} ended {time.monotonic() - started:.2f} s after SIGTERM")
         finally:
             os.kill(x.proc.pid, signal.SIGCONT)
-        s.xdotool("getmouselocation")
+        # Continued, the server catches up on its backlog and then answers new clients.
+        wait_until(lambda: s.run(["xdotool", "getmouselocation"]).returncode == 0, EXIT_WAIT,
+                   "the continued server answering")
         wait_until(lambda: not saver_windows(s) and not lumissa_windows(s), EXIT_WAIT,
                    "the server freeing the saver's window")
 

@@ -1,0 +1,100 @@
+"""What the end-to-end drivers share: failures and skips, bounded waits, and the checks of
+how a process ends. Every wait is bounded, so that a broken program cannot hang a test."""
+
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+# Upper bounds of the waits: generous, since tests run in parallel. Nothing is measured
+# against them.
+EXIT_WAIT = 15
+# How long a program is given to act on input that must not end it.
+SETTLE = 0.5
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def need_tools(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        raise Skip("missing tools: " + " ".join(missing))
+
+
+def stop_process(proc, group=False):
+    """Ends a process started here (and, with group, the process group it leads)."""
+    if proc.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGTERM) if group else proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGKILL) if group else proc.kill()
+            proc.wait(5)
+    elif group:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGKILL)
+
+
+def wait_until(predicate, timeout, what, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        check(time.monotonic() < deadline, f"{what}: not seen within {timeout} s")
+        time.sleep(interval)
+
+
+def wait_exit(proc, what="the saver", timeout=EXIT_WAIT):
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what} still runs {timeout} s later")
+
+
+def expect_exit(proc, code, what):
+    got = wait_exit(proc, what)
+    check(got == code, f"{what}: exit code {got}, expected {code}; stderr: {stderr_of(proc)}")
+
+
+def expect_signal_end(proc, sig, what):
+    """The process ended by the signal's default action, which a shell sees as 128 + sig."""
+    expect_exit(proc, -sig, what)
+
+
+def expect_running(proc, what):
+    time.sleep(SETTLE)
+    check(proc.poll() is None, f"{what}: the saver ended (exit code {proc.returncode})")
+
+
+def stderr_of(proc):
+    proc.err.flush()
+    proc.err.seek(0)
+    return proc.err.read()
+
+
+def expect_one_line(proc, what, starts=""):
+    text = stderr_of(proc)
+    lines = text.splitlines()
+    check(len(lines) == 1 and lines[0].startswith("lumissa: " + starts),
+          f"{what}: expected one line 'lumissa: {starts}...' on standard error, got {text!r}")
+    log(f"{what}: {lines[0]}")
