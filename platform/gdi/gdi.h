@@ -116,6 +116,7 @@ class DeviceContext {
     GdiObject* Pen() const { return pen_; }
     GdiObject* Brush() const { return brush_; }
     void SetHook(DrawHook* hook) { hook_ = hook; }
+    DrawHook* Hook() const { return hook_; }
 
     // Inline and without calls while it is not the hook's turn and the pixel lies in the rows
     // already marked dirty; the other pixels take the way out of line.

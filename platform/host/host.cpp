@@ -2,6 +2,8 @@
 
 #include <scrnsave.h>
 
+#include <sched.h>
+
 #include <memory>
 
 namespace lumissa::host {
@@ -44,8 +46,13 @@ void Host::DestroySaverWindow() {
 
 SaverWindow* Host::RestartSaverWindow(int width, int height) {
     bool preview = !window_ || window_->IsPreview();
+    gdi::DrawHook* hook = window_ ? window_->Dc().Hook() : nullptr;
+    if (window_)
+        window_->Dc().SetHook(nullptr);
     DestroySaverWindow();
-    return CreateSaverWindow(width, height, preview);
+    CreateSaverWindow(width, height, preview);
+    window_->Dc().SetHook(hook);
+    return window_.get();
 }
 
 LRESULT Host::Send(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,6 +77,7 @@ bool Host::DispatchDueTimer() {
     // A Win32 timer is periodic: unless the handler re-arms or kills it, it fires again one
     // delay later.
     timer.due += timer.delay;
+    sched_yield();  // the screen-saver library sleeps for no time before every tick
     Send(WM_TIMER, timer.id, 0);
     return true;
 }

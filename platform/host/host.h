@@ -68,7 +68,8 @@ class Host {
     // Destroys the saver window: WM_DESTROY, then the quit message ends the loop.
     void DestroySaverWindow();
     // The show starts again in a saver window of a new client size, as in one made anew:
-    // WM_DESTROY for the old window, WM_CREATE for the new one. Pointers to the old go stale.
+    // WM_DESTROY for the old window, WM_CREATE for the new one, whose device context keeps the
+    // back end's drawing hook. Pointers to the old go stale.
     SaverWindow* RestartSaverWindow(int width, int height);
 
     // Sends a message to ScreenSaverProc and returns its result.
@@ -76,7 +77,7 @@ class Host {
 
     // The due time of the saver timer, or -1 when it is not running.
     int64_t NextTimerDue() const;
-    // Delivers WM_TIMER if the timer is due; returns whether it did.
+    // Delivers WM_TIMER, after a zero-length sleep, if the timer is due; returns whether it did.
     bool DispatchDueTimer();
 
     void PostQuit(int code);

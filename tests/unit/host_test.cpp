@@ -112,7 +112,13 @@ TEST(HostRestart, NewSizeStartsTheShowAgain) {
     ASSERT_TRUE(saver.Tick());  // the Julia set
     ASSERT_TRUE(saver.Tick());  // the dragon's first level
     int64_t restartedAt = saver.Now();
+    struct : lumissa::gdi::DrawHook {
+        void OnDrawing() override {}
+    } hook;
+    saver.Window().Dc().SetHook(&hook);
     auto* window = saver.GetHost().RestartSaverWindow(21, 13);
+    EXPECT_EQ(window->Dc().Hook(), &hook);  // the back end's hook goes with the new window
+    window->Dc().SetHook(nullptr);
     EXPECT_FALSE(saver.GetHost().QuitPosted());
     EXPECT_EQ(&saver.Window(), window);
     EXPECT_EQ(window->ClientWidth(), 21);

@@ -1,7 +1,6 @@
 #include "event_loop.h"
 
 #include <poll.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -122,20 +121,14 @@ void EventLoop::ApplyConfigure() {
 // The surface has a new size: the show starts again at that size, in a saver window made
 // anew, as the renderers and the scheduler take the client area when they start.
 void EventLoop::Restart(int width, int height) {
-    host_.Saver()->Dc().SetHook(nullptr);
-    SaverWindow* saver = host_.RestartSaverWindow(width, height);
-    presenter_.Follow(saver->Fb());
-    saver->Dc().SetHook(this);
+    presenter_.Follow(host_.RestartSaverWindow(width, height)->Fb());
     presenter_.PresentDirty();
 }
 
-// A due timer: a zero-length sleep (a yield), WM_TIMER, and the finished picture on screen.
+// A due timer: WM_TIMER, and the finished picture on screen.
 bool EventLoop::RunDueTimer() {
-    int64_t due = host_.NextTimerDue();
-    if (due < 0 || due > host_.GetClock().NowMs())
+    if (!host_.DispatchDueTimer())
         return false;
-    sched_yield();
-    host_.DispatchDueTimer();
     presenter_.PresentDirty();
     return true;
 }
