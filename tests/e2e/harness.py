@@ -8,6 +8,8 @@ import signal
 import subprocess
 import time
 
+# The exit status of a case whose tools are missing, which CTest reports as skipped.
+SKIP = 77
 # Upper bounds of the waits: generous, since tests run in parallel. Nothing is measured
 # against them.
 EXIT_WAIT = 15
@@ -98,3 +100,21 @@ def expect_one_line(proc, what, starts=""):
     check(len(lines) == 1 and lines[0].startswith("lumissa: " + starts),
           f"{what}: expected one line 'lumissa: {starts}...' on standard error, got {text!r}")
     log(f"{what}: {lines[0]}")
+
+
+def run_case(case):
+    """Runs one case and gives the driver's exit status: 0 passed, 1 failed, SKIP when a tool
+    is missing. CI installs everything: there a missing tool is a failure, not a skip."""
+    try:
+        case()
+    except Skip as e:
+        if os.environ.get("CI") == "true":
+            log(f"FAILED: {e}")
+            return 1
+        log(f"SKIPPED: {e}")
+        return SKIP
+    except Failure as e:
+        log(f"FAILED: {e}")
+        return 1
+    log("passed")
+    return 0

@@ -21,12 +21,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (EXIT_WAIT, SETTLE, Failure, Skip, check, expect_exit,  # noqa: E402
-                     expect_one_line, expect_running, expect_signal_end, log, need_tools,
-                     stderr_of, stop_process, wait_exit, wait_until)
+from harness import (EXIT_WAIT, Skip, check, expect_exit, expect_one_line, expect_running,
+                     expect_signal_end, log, need_tools, run_case, stderr_of, stop_process,
+                     wait_exit, wait_until)
 
 
-SKIP = 77
 TEST_USER = "lumissa-e2e"
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
 # keep a broken saver from hanging the test; nothing is measured against them.
@@ -737,22 +736,12 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    try:
+    def case():
         need_tools("Xvfb", "xdotool", "xwininfo", "xprop", "import", "compare", "convert")
         with contextlib.ExitStack() as stack:
             CASES[args.case](Case(args, stack))
-    except Skip as e:
-        # CI installs everything: there a missing tool is a failure, not a skip.
-        if os.environ.get("CI") == "true":
-            log(f"FAILED: {e}")
-            return 1
-        log(f"SKIPPED: {e}")
-        return SKIP
-    except Failure as e:
-        log(f"FAILED: {e}")
-        return 1
-    log("passed")
-    return 0
+
+    return run_case(case)
 
 
 if __name__ == "__main__":
