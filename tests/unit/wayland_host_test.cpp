@@ -1,6 +1,7 @@
 // The Wayland back end's parts that need no compositor: the choice of back end, the seat's
 // input through the closing rule of a real host, the keys of the window mode, framebuffer
-// rows in both buffer layouts, and the claim of the one full-screen saver.
+// rows in both buffer layouts, the rows a buffer lacks, and the claim of the one full-screen
+// saver.
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
@@ -14,6 +15,7 @@
 #include "launch.h"
 #include "wayland/input.h"
 #include "wayland/pixel_rows.h"
+#include "wayland/row_set.h"
 #include "wayland/single_saver.h"
 
 namespace lumissa::host::wayland {
@@ -230,6 +232,61 @@ TEST(PixelRows, BothLayouts) {
         CopyRows(fb, pixels.data(), 0, 1, c.layout);
         EXPECT_EQ(pixels[0], c.layout == ShmLayout::Xbgr8888 ? 0x336699u : 0x996633u);
         EXPECT_EQ(pixels[2], c.layout == ShmLayout::Xbgr8888 ? 0xFF0000u : 0x0000FFu);
+    }
+}
+
+// Rows large enough for the copy that bypasses the cache, starting off a 16-byte boundary and
+// ending off a 64-byte step: every pixel of the rows asked for lands, the rows around them
+// stay.
+TEST(PixelRows, LongCopies) {
+    const int width = 4099, height = 20;
+    gdi::Framebuffer fb;
+    fb.Resize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            fb.Row(y)[x] = static_cast<uint32_t>(y * width + x) * 2654435761u;
+    const struct { int top, bottom; } cases[] = {{1, 19}, {0, 20}, {3, 4}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xAAAAAAAA);
+        CopyRows(fb, pixels.data(), c.top, c.bottom, ShmLayout::Xbgr8888);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            bool copied = y >= c.top && y < c.bottom;
+            for (int x = 0; x < width; ++x)
+                wrong += pixels[static_cast<size_t>(y) * width + x] !=
+                         (copied ? fb.Row(y)[x] : 0xAAAAAAAAu);
+        }
+        EXPECT_EQ(wrong, 0) << c.top << ".." << c.bottom;
+    }
+}
+
+// The rows a buffer lacks: counted once however often they are added, clipped to the height,
+// and given back as the runs they form, not as one span from the first to the last.
+TEST(RowSet, RunsAsAdded) {
+    using Runs = std::vector<std::pair<int, int>>;
+    const struct {
+        std::vector<std::pair<int, int>> added;
+        int count;
+        Runs runs;
+    } cases[] = {
+        {{}, 0, {}},
+        {{{0, 10}, {700, 1080}}, 390, {{0, 10}, {700, 1080}}},
+        {{{700, 1080}, {0, 10}}, 390, {{0, 10}, {700, 1080}}},
+        {{{5, 20}, {10, 30}, {30, 31}}, 26, {{5, 31}}},
+        {{{-4, 2}, {1070, 2000}, {40, 40}, {50, 45}}, 12, {{0, 2}, {1070, 1080}}},
+    };
+    for (const auto& c : cases) {
+        RowSet set(1080);
+        for (auto [top, bottom] : c.added)
+            set.Add(top, bottom);
+        EXPECT_EQ(set.Count(), c.count);
+        Runs runs;
+        set.Take([&](int top, int bottom) { runs.emplace_back(top, bottom); });
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(set.Count(), 0);
+        Runs after;
+        set.Take([&](int top, int bottom) { after.emplace_back(top, bottom); });
+        EXPECT_TRUE(after.empty());
     }
 }
 

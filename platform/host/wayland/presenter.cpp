@@ -48,7 +48,7 @@ void Presenter::Follow(gdi::Framebuffer& fb) {
 ShmBuffer* Presenter::FreeBuffer() {
     ShmBuffer* best = nullptr;
     for (auto& buffer : buffers_) {
-        if (!buffer->Busy() && (!best || buffer->StaleRows() < best->StaleRows()))
+        if (!buffer->Busy() && (!best || buffer->Stale().Count() < best->Stale().Count()))
             best = buffer.get();
     }
     if (best || static_cast<int>(buffers_.size()) >= kBuffers || !problem_.empty())
@@ -72,10 +72,10 @@ void Presenter::PresentDirty() {
     if (top >= bottom)
         return;
     for (auto& other : buffers_)
-        other->AddStale(top, bottom);
-    int staleTop, staleBottom;
-    buffer->TakeStale(staleTop, staleBottom);
-    CopyRows(*fb_, buffer->Pixels(), staleTop, staleBottom, layout_);
+        other->Stale().Add(top, bottom);
+    buffer->Stale().Take([&](int staleTop, int staleBottom) {
+        CopyRows(*fb_, buffer->Pixels(), staleTop, staleBottom, layout_);
+    });
     Commit(*buffer, top, bottom);
 }
 

@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,7 +19,7 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Create(wl_shm* shm, wl_event_queue* queue,
                   " pixels is more than a shared-memory buffer holds";
         return nullptr;
     }
-    std::unique_ptr<ShmBuffer> b(new ShmBuffer);
+    std::unique_ptr<ShmBuffer> b(new ShmBuffer(height));
     b->width_ = width;
     b->height_ = height;
     b->bytes_ = bytes;
@@ -44,7 +43,7 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Create(wl_shm* shm, wl_event_queue* queue,
     static const wl_buffer_listener listener = {OnRelease};
     wl_buffer_add_listener(b->buffer_, &listener, b.get());
     // New, it lacks every row.
-    b->AddStale(0, height);
+    b->stale_.Add(0, height);
     return b;
 }
 
@@ -59,23 +58,6 @@ ShmBuffer::~ShmBuffer() {
 
 void ShmBuffer::OnRelease(void* data, wl_buffer*) {
     static_cast<ShmBuffer*>(data)->busy_ = false;
-}
-
-void ShmBuffer::AddStale(int top, int bottom) {
-    if (top >= bottom)
-        return;
-    if (staleTop_ < staleBottom_) {
-        top = std::min(top, staleTop_);
-        bottom = std::max(bottom, staleBottom_);
-    }
-    staleTop_ = top;
-    staleBottom_ = bottom;
-}
-
-void ShmBuffer::TakeStale(int& top, int& bottom) {
-    top = staleTop_;
-    bottom = staleBottom_;
-    staleTop_ = staleBottom_ = 0;
 }
 
 }  // namespace lumissa::host::wayland

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "row_set.h"
+
 namespace lumissa::host::wayland {
 
 class ShmBuffer {
@@ -31,12 +33,10 @@ class ShmBuffer {
     void Attached() { busy_ = true; }
 
     // Rows of the framebuffer that changed since this buffer was last written.
-    void AddStale(int top, int bottom);
-    void TakeStale(int& top, int& bottom);
-    int StaleRows() const { return staleBottom_ - staleTop_; }
+    RowSet& Stale() { return stale_; }
 
   private:
-    ShmBuffer() = default;
+    explicit ShmBuffer(int height) : stale_(height) {}
     static void OnRelease(void* data, wl_buffer*);
 
     int fd_ = -1;
@@ -46,8 +46,7 @@ class ShmBuffer {
     int width_ = 0;
     int height_ = 0;
     bool busy_ = false;
-    int staleTop_ = 0;
-    int staleBottom_ = 0;
+    RowSet stale_;
 };
 
 }  // namespace lumissa::host::wayland
