@@ -308,6 +308,25 @@ def fullscreen_pointer(s):
         expect_exit(saver, 0, f"{what}: {close}")
 
 
+def fullscreen_focus(s):
+    """Losing the keyboard focus closes the saver once it has had it: another workspace shown
+    while the seat has no keyboard leaves it running; with a keyboard (wtype's, which waits
+    before it types) the same change ends it with 0 before any key is typed."""
+    sway = s.start_sway()
+    saver = s.saver("/s")
+    s.wait_for_picture(s.reference(sway.width, sway.height))
+    sway.swaymsg("workspace", "2")
+    sway.swaymsg("workspace", "1")
+    expect_running(saver, "another workspace shown before the saver had a keyboard")
+    typist = s.start(["wtype", "-s", "8000", "a"])
+    # The virtual keyboard is there at once; its focus reaches the saver in a round trip.
+    time.sleep(1.5)
+    check(typist.poll() is None, "wtype ended before the saver lost the focus")
+    sway.swaymsg("workspace", "2")
+    expect_exit(saver, 0, "the keyboard focus going to another workspace")
+    check(typist.poll() is None, "wtype typed before the saver had ended")
+
+
 def fullscreen_single(s):
     """Of five full-screen savers started at once exactly one runs; the others end with 0."""
     sway = s.start_sway()
@@ -488,6 +507,7 @@ def backend_choice(s):
 CASES = {
     "fullscreen-show": fullscreen_show,
     "fullscreen-pointer": fullscreen_pointer,
+    "fullscreen-focus": fullscreen_focus,
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
     "builds-up": builds_up,
