@@ -1,6 +1,7 @@
 // The ways the Julia and Mandelbrot sets compute their escape counts: the plain definition one
 // pixel at a time, or a group of pixels at once in SSE2 or AVX2 vectors. Every way gives the
-// same count on every pixel; the renderers take the fastest the processor has.
+// same count on every pixel; the renderers take the fastest that the build and the processor
+// have. The build picks the kernels and the choice among them (cpu/).
 #ifndef LUMISSA_ESCAPE_PATH_H
 #define LUMISSA_ESCAPE_PATH_H
 
@@ -27,12 +28,15 @@ typedef void (*EscapeGroupFn)(EscapeLanes* pLanes);
 
 void EscapeGroupSse2(EscapeLanes* pLanes);
 void EscapeGroupAvx2(EscapeLanes* pLanes);
+// The plain definition lane by lane: the group function of a vector path without a kernel.
+void EscapeGroupPlain(EscapeLanes* pLanes);
 
-// AVX2 where the processor and system support it, SSE2 otherwise.
+// On x86, AVX2 where the processor and system support it, SSE2 otherwise; in WebAssembly,
+// SSE2 (in WebAssembly SIMD); elsewhere the plain path.
 EscapePath EscapeFastestPath(void);
 
-// The group function of a vector path; NULL for the plain one. The AVX2 path runs only where
-// EscapeFastestPath chooses it.
+// The group function of a vector path, EscapeGroupPlain where the build has no kernel for it;
+// NULL for the plain path. The AVX2 kernel runs only where EscapeFastestPath chooses it.
 EscapeGroupFn EscapeGroupOf(EscapePath path);
 
 // The step between pixels, float(fSpan / nPixels) with the division in double precision.

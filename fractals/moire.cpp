@@ -3,21 +3,10 @@
 // turns negative past 2^31 (from about 46341 pixels out) and wraps modulo 2^32 further out. A
 // quotient that is not a number or lies outside the int range (tiny or non-finite divisors)
 // truncates to INT_MIN, grey 0.
-#include <emmintrin.h>
-
 #include "fractals.h"
+#include "moire_pair.h"
 #include "surface.h"
 #include "trunc.h"
-
-// The quotients of two square sums by the divisor, each in double precision and truncated
-// toward zero; two at once with SSE2, whose conversion gives INT_MIN for a quotient that is
-// not a number or lies outside the int range, as TruncToInt does.
-static void MoireQuotientPair(int s0, int s1, double dDivisor, int* pq) {
-    __m128d dQuotient = _mm_div_pd(_mm_set_pd((double)s1, (double)s0), _mm_set1_pd(dDivisor));
-    __m128i nQuotient = _mm_cvttpd_epi32(dQuotient);
-    pq[0] = _mm_cvtsi128_si32(nQuotient);
-    pq[1] = _mm_cvtsi128_si32(_mm_srli_si128(nQuotient, 4));
-}
 
 static COLORREF MoireGrey(int q) {
     return ((COLORREF)q & 0xFFu) * 0x010101u;

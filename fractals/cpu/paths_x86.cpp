@@ -1,4 +1,4 @@
-// Which vector path this processor runs, and the group function of each path.
+// The escape path of x86 builds: AVX2 or SSE2 kernels, chosen at run time.
 #include "escape_path.h"
 
 // The processor check also asks whether the system saves the 256-bit registers.
