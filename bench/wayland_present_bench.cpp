@@ -1,8 +1,9 @@
 // Presentation through the Wayland host on a private headless sway with a 1920x1080 output:
 // a whole frame and a 64-row band through wl_shm, and the share of the Julia set's drawing
-// time spent presenting while the picture builds up. What is timed is the client's side:
-// writing the rows into the shared buffer, attaching, damaging and committing; the
-// compositor's copy runs in its own process.
+// time spent presenting while the picture builds up. What is timed is the client's side on the
+// drawing's thread: writing the rows into the shared buffer, attaching, damaging and
+// committing, and any wait for the copy into the other buffer, which runs on the presenter's
+// own thread; the compositor's copy runs in its own process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

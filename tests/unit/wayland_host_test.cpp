@@ -1,18 +1,22 @@
 // The Wayland back end's parts that need no compositor: the choice of back end, the seat's
 // input through the closing rule of a real host, the keys of the window mode, framebuffer
-// rows in both buffer layouts, the rows a buffer lacks, and the claim of the one full-screen
-// saver.
+// rows in both buffer layouts, the rows a buffer lacks, the thread of the copies between
+// buffers, and the claim of the one full-screen saver.
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend.h"
 #include "host/host.h"
 #include "launch.h"
+#include "wayland/background_copy.h"
 #include "wayland/input.h"
 #include "wayland/pixel_rows.h"
 #include "wayland/row_set.h"
@@ -288,6 +292,33 @@ TEST(RowSet, RunsAsAdded) {
         set.Take([&](int top, int bottom) { after.emplace_back(top, bottom); });
         EXPECT_TRUE(after.empty());
     }
+}
+
+// Jobs run one after the other on a thread of their own, which has every signal blocked, so
+// that the saver's handlers run where it draws; the caller's own mask is left as it was.
+TEST(BackgroundCopy, JobsInTurnWithSignalsBlocked) {
+    BackgroundCopy copy;
+    std::vector<int> order;
+    bool blocked = false;
+    std::thread::id ranOn;
+    copy.Start([&] {
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        blocked = sigismember(&mask, SIGTERM) && sigismember(&mask, SIGALRM) &&
+                  sigismember(&mask, SIGHUP);
+        ranOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        order.push_back(1);
+    });
+    copy.Start([&] { order.push_back(2); });
+    copy.Wait();
+    EXPECT_FALSE(copy.Running());
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(blocked);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    sigset_t mine;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mine);
+    EXPECT_FALSE(sigismember(&mine, SIGTERM));
 }
 
 // Of two claims of the same compositor one holds; the claim goes with its holder; another

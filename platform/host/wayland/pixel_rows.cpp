@@ -52,6 +52,11 @@ uint32_t ShmFormat(ShmLayout layout) {
     return layout == ShmLayout::Xbgr8888 ? WL_SHM_FORMAT_XBGR8888 : WL_SHM_FORMAT_XRGB8888;
 }
 
+void CopyBufferRows(const uint32_t* from, uint32_t* to, int width, int top, int bottom) {
+    size_t first = static_cast<size_t>(top) * static_cast<size_t>(width);
+    CopyWords(to + first, from + first, static_cast<size_t>(bottom - top) * width);
+}
+
 void CopyRows(const gdi::Framebuffer& fb, uint32_t* pixels, int top, int bottom, ShmLayout layout) {
     size_t width = static_cast<size_t>(fb.Width());
     uint32_t* dst = pixels + static_cast<size_t>(top) * width;

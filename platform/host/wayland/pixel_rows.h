@@ -22,6 +22,9 @@ uint32_t ShmFormat(ShmLayout layout);
 // size with rows of width words.
 void CopyRows(const gdi::Framebuffer& fb, uint32_t* pixels, int top, int bottom, ShmLayout layout);
 
+// Writes rows [top, bottom) of one buffer of rows of width words into another.
+void CopyBufferRows(const uint32_t* from, uint32_t* to, int width, int top, int bottom);
+
 }  // namespace lumissa::host::wayland
 
 #endif

@@ -14,6 +14,7 @@ Presenter::Presenter(Connection& connection, wl_surface* surface)
                                                               : ShmLayout::Xrgb8888) {}
 
 Presenter::~Presenter() {
+    copy_.Wait();
     if (frame_)
         wl_callback_destroy(frame_);
     buffers_.clear();
@@ -27,7 +28,9 @@ bool Presenter::Ok(std::string& problem) const {
 }
 
 void Presenter::Follow(gdi::Framebuffer& fb) {
+    copy_.Wait();
     fb_ = &fb;
+    shown_ = nullptr;
     for (auto& buffer : buffers_) {
         if (buffer->Busy())
             retired_.push_back(std::move(buffer));
@@ -64,6 +67,8 @@ ShmBuffer* Presenter::FreeBuffer() {
 void Presenter::PresentDirty() {
     if (!fb_ || !frameDue_ || fb_->Width() == 0 || fb_->Height() == 0 || connection_.Failed())
         return;
+    // No buffer changes while the copy between them runs.
+    copy_.Wait();
     ShmBuffer* buffer = FreeBuffer();
     if (!buffer)
         return;
@@ -77,6 +82,27 @@ void Presenter::PresentDirty() {
         CopyRows(*fb_, buffer->Pixels(), staleTop, staleBottom, layout_);
     });
     Commit(*buffer, top, bottom);
+    CatchUp();
+}
+
+// Gives a buffer the compositor is done with the rows it lacks, from the buffer on the screen,
+// which nobody writes until it is released: in the background, finished before the next frame
+// touches a buffer.
+void Presenter::CatchUp() {
+    if (!shown_ || copy_.Running())
+        return;
+    for (auto& buffer : buffers_) {
+        if (buffer.get() == shown_ || buffer->Busy() || buffer->Stale().Count() == 0)
+            continue;
+        std::vector<std::pair<int, int>> runs;
+        buffer->Stale().Take([&](int top, int bottom) { runs.emplace_back(top, bottom); });
+        copy_.Start([from = shown_->Pixels(), to = buffer->Pixels(), width = buffer->Width(),
+                     runs = std::move(runs)] {
+            for (auto [top, bottom] : runs)
+                CopyBufferRows(from, to, width, top, bottom);
+        });
+        return;
+    }
 }
 
 // The buffer differs from the one shown before in rows [top, bottom) only.
@@ -92,6 +118,7 @@ void Presenter::Commit(ShmBuffer& buffer, int top, int bottom) {
     wl_callback_add_listener(frame_, &listener, this);
     wl_surface_commit(surface_);
     buffer.Attached();
+    shown_ = &buffer;
     frameDue_ = false;
     wl_display_flush(connection_.Display());
 }
@@ -108,6 +135,7 @@ void Presenter::DispatchQueued() {
     retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
                                   [](const auto& buffer) { return !buffer->Busy(); }),
                    retired_.end());
+    CatchUp();
 }
 
 // Reads what the compositor has sent without waiting; only the presentation's events are

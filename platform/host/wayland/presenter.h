@@ -1,6 +1,9 @@
 // Shows a saver window's framebuffer on a Wayland surface through two wl_shm buffers: each
 // frame writes the rows that the buffer lacks, damages only the rows that changed, and asks
 // for a frame callback; the next frame waits for it, so frames come at the compositor's pace.
+// A compositor may read the buffer on the screen until it has another, so each changed row
+// goes into both: into the one of its frame from the framebuffer, while the drawing waits,
+// then into the other from the first, on a thread of its own while the drawing goes on.
 // While a drawing runs, the device context's hook reads the presentation's own events (frame
 // callbacks and buffer releases, on a queue of their own, so that no input is handled in the
 // middle of a drawing) and shows the rows drawn so far when the compositor wants a frame.
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "background_copy.h"
 #include "connection.h"
 #include "gdi/gdi.h"
 #include "pixel_rows.h"
@@ -53,6 +57,7 @@ class Presenter : public gdi::DrawHook {
   private:
     static void OnFrameDone(void* data, wl_callback* callback, uint32_t time);
     ShmBuffer* FreeBuffer();
+    void CatchUp();
     void Commit(ShmBuffer& buffer, int top, int bottom);
     void ReadWithoutInput();
 
@@ -64,6 +69,10 @@ class Presenter : public gdi::DrawHook {
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     // Buffers of an old size that the compositor has not released yet.
     std::vector<std::unique_ptr<ShmBuffer>> retired_;
+    // The buffer last committed, which holds the framebuffer as it was then.
+    ShmBuffer* shown_ = nullptr;
+    // After the buffers: it ends, with its copy between them, before they go.
+    BackgroundCopy copy_;
     wl_callback* frame_ = nullptr;
     bool frameDue_ = true;
     std::string problem_;
