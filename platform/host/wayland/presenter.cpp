@@ -54,8 +54,13 @@ ShmBuffer* Presenter::FreeBuffer() {
         if (!buffer->Busy() && (!best || buffer->Stale().Count() < best->Stale().Count()))
             best = buffer.get();
     }
-    if (best || static_cast<int>(buffers_.size()) >= kBuffers || !problem_.empty())
-        return best;
+    return best ? best : AddBuffer();
+}
+
+// A new buffer, lacking every row; none when there are two or one could not be made.
+ShmBuffer* Presenter::AddBuffer() {
+    if (static_cast<int>(buffers_.size()) >= kBuffers || !problem_.empty())
+        return nullptr;
     auto buffer = ShmBuffer::Create(connection_.Get().shm, queue_, fb_->Width(), fb_->Height(),
                                     ShmFormat(layout_), problem_);
     if (!buffer)
@@ -82,15 +87,19 @@ void Presenter::PresentDirty() {
         CopyRows(*fb_, buffer->Pixels(), staleTop, staleBottom, layout_);
     });
     Commit(*buffer, top, bottom);
-    CatchUp();
+    CatchUp(false);
 }
 
 // Gives a buffer the compositor is done with the rows it lacks, from the buffer on the screen,
 // which nobody writes until it is released: in the background, finished before the next frame
-// touches a buffer.
-void Presenter::CatchUp() {
+// touches a buffer. When the compositor still holds the one buffer there is once events have
+// been read (it reads the buffer it was last given, not a copy), the second is made now and
+// filled here, so that the frame that needs it does not.
+void Presenter::CatchUp(bool afterEvents) {
     if (!shown_ || copy_.Running())
         return;
+    if (afterEvents && buffers_.size() == 1 && shown_->Busy())
+        AddBuffer();
     for (auto& buffer : buffers_) {
         if (buffer.get() == shown_ || buffer->Busy() || buffer->Stale().Count() == 0)
             continue;
@@ -135,7 +144,7 @@ void Presenter::DispatchQueued() {
     retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
                                   [](const auto& buffer) { return !buffer->Busy(); }),
                    retired_.end());
-    CatchUp();
+    CatchUp(true);
 }
 
 // Reads what the compositor has sent without waiting; only the presentation's events are

@@ -57,7 +57,8 @@ class Presenter : public gdi::DrawHook {
   private:
     static void OnFrameDone(void* data, wl_callback* callback, uint32_t time);
     ShmBuffer* FreeBuffer();
-    void CatchUp();
+    ShmBuffer* AddBuffer();
+    void CatchUp(bool afterEvents);
     void Commit(ShmBuffer& buffer, int top, int bottom);
     void ReadWithoutInput();
 
