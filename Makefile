@@ -8,6 +8,7 @@ JOBS ?= $(shell nproc)
 FRAMES := out/show-frames
 
 .PHONY: all deps deps-test build run test test-unit test-sanitize test-windows-core test-windows bench clean
+.PHONY: deps-web web web-serve test-web bench-web
 
 all: build
 
@@ -30,7 +31,8 @@ run: deps
 	./scripts/run-saver.sh $(RUN_BUILD) $(FRAMES)
 
 test: deps-test
-	$(MAKE) test-unit test-sanitize test-windows-core test-windows test-package test-fuzz test-soak
+	$(MAKE) test-unit test-sanitize test-windows-core test-windows test-web test-package test-fuzz \
+	  test-soak
 
 test-unit: build
 	ctest --preset default -j $(JOBS)
@@ -51,8 +53,35 @@ test-windows: build
 	cmake --build --preset windows -j $(JOBS)
 	./tests/e2e/wine/run.sh build/windows $(BUILD)/tools/render/lumissa-render
 
+# The web page: the show in WebAssembly (emscripten), a static site in $(WEB_BUILD)/site.
+# web-serve builds it and serves it on this machine alone (127.0.0.1); WEB_PORT=... picks
+# another port.
+WEB_BUILD := build/web
+WEB_PORT ?= 8765
+
+deps-web:
+	./scripts/install-deps.sh web
+
+web: deps-web
+	emcmake cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+web-serve: web
+	@echo "Serving the show at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
+
+# The web build's trace of the show against lumissa-render's, and the page in headless
+# Chromium against lumissa-render's frames.
+test-web: web build
+	./tests/e2e/web/run.sh $(WEB_BUILD) $(BUILD)/tools/render/lumissa-render
+
 bench: build
 	$(BUILD)/bench/lumissa-bench
+
+# The Julia and Mandelbrot sets at 1920x1080 in WebAssembly (under Node) against native, in one
+# run, as ratios.
+bench-web: deps-web
+	./bench/web-compare.sh
 
 clean:
 	rm -rf build out

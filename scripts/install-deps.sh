@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Lumissa need, only those
-# that are missing. Usage: install-deps.sh [run|test]; 'test' adds the test tools, the
-# Windows cross compiler and Wine.
+# that are missing. Usage: install-deps.sh [run|test|web]; 'test' adds the test tools, the
+# Windows cross compiler, Wine and what the web page and its tests need; 'web' installs only
+# what building and serving the web page needs.
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev libxext-dev
@@ -12,6 +13,10 @@ test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscr
   sway grim wtype
   imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386 icoutils
   man-db desktop-file-utils procps lintian)
+# emscripten brings its clang, lld, llvm and binaryen and takes any nodejs from 12 on, so a newer
+# one stays; python3 serves the page. Chromium runs the page in the tests.
+web_packages=(cmake ninja-build emscripten python3)
+web_test_packages=(chromium)
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then
@@ -42,10 +47,13 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-packages=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    "${web_test_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [run|test|web]" >&2; exit 2 ;;
+esac
 install_missing "${packages[@]}"
 
 # The fuzz targets link libFuzzer, whose runtime comes with clang of the same major version.

@@ -138,6 +138,49 @@ check_window_mode() {
   stop_started
 }
 
+# make web: the static site of the page, its module and its scripts.
+check_make_web() {
+  run_ok 1800 "make web" || return
+  local f missing=()
+  for f in index.html page.js worker.js lumissa-web.js lumissa-web.wasm; do
+    [ -s "$tree/build/web/site/$f" ] || missing+=("$f")
+  done
+  [ ${#missing[@]} = 0 ] && pass "make web built the site in build/web/site" ||
+    fail "make web left out of build/web/site: ${missing[*]}"
+}
+
+# The first line of the page at the address that make web-serve printed, and the type the
+# server gives the module.
+site_answers() {
+  python3 - "$1" <<'PY'
+import sys, urllib.request
+base = sys.argv[1]
+page = urllib.request.urlopen(base, timeout=10).read().decode()
+wasm = urllib.request.urlopen(base + "lumissa-web.wasm", timeout=10)
+ok = "<canvas" in page and wasm.headers.get_content_type() == "application/wasm"
+sys.exit(0 if ok else 1)
+PY
+}
+
+# make web-serve: says where it serves the page, serves it there on 127.0.0.1 alone, with the
+# module as application/wasm, until it is stopped.
+check_make_web_serve() {
+  (cd "$tree" && exec timeout --kill-after=10 600 make web-serve) </dev/null >"$work/serve.log" 2>&1 &
+  local pid=$! address=""
+  track "$pid"
+  serving() { address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$work/serve.log" | head -n1); [ -n "$address" ]; }
+  if ! wait_for 900 serving; then
+    fail "make web-serve printed no address:"
+    tail -n 20 "$work/serve.log" | sed 's/^/    /' >&2
+    stop_started
+    return
+  fi
+  pass "make web-serve prints $address"
+  wait_for 30 site_answers "$address" && pass "the page and its module come from $address" ||
+    fail "$address does not serve the page with its module as application/wasm"
+  stop_started
+}
+
 # make test is what CI runs (.ci/run), so it runs on every submission, this script included.
 check_make_test() {
   grep -qx "make test" "$source_dir/.ci/run" && pass "make test is CI's command" ||
@@ -248,6 +291,8 @@ for cmd in "${commands[@]}"; do
     "cmake --preset windows") run_ok 600 "$cmd" ;;
     "cmake --build --preset windows") check_windows_build "$cmd" ;;
     "make figures") check_figures ;;
+    "make web") check_make_web ;;
+    "make web-serve") check_make_web_serve ;;
     "lumissa-render "*) check_render "$cmd" ;;
     *) fail "README.md has a command that no test runs: $cmd" ;;
   esac

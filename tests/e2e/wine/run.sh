@@ -19,18 +19,10 @@ figure=$build/lumissa-figure.exe
 width=640
 height=480
 
-for tool in wine wineboot wineserver Xvfb xdotool import compare file i686-w64-mingw32-objdump \
-    wrestool timeout; do
-    if ! command -v "$tool" >/dev/null; then
-        # CI installs everything: there a missing tool is a failure, not a skip.
-        if [ "${CI:-}" = true ]; then
-            echo "wine tests: $tool is not installed" >&2
-            exit 1
-        fi
-        echo "wine tests skipped: $tool is not installed"
-        exit 0
-    fi
-done
+# shellcheck source=../need-tools.sh
+. "$(dirname "$0")/../need-tools.sh"
+need_tools wine wine wineboot wineserver Xvfb xdotool import compare file \
+    i686-w64-mingw32-objdump wrestool timeout
 for f in "$scr" "$probe" "$figure" "$render"; do
     [ -e "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
