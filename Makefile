@@ -73,6 +73,7 @@ web-serve: web
 # The web build's trace of the show against lumissa-render's, and the page in headless
 # Chromium against lumissa-render's frames.
 test-web: web build
+	cmake --build --preset web -j $(JOBS) --target lumissa-web-trace
 	./tests/e2e/web/run.sh $(WEB_BUILD) $(BUILD)/tools/render/lumissa-render
 
 bench: build

@@ -14,8 +14,8 @@ test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscr
   imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386 icoutils
   man-db desktop-file-utils procps lintian)
 # emscripten brings its clang, lld, llvm and binaryen and takes any nodejs from 12 on, so a newer
-# one stays; python3 serves the page. Chromium runs the page in the tests.
-web_packages=(cmake ninja-build emscripten python3)
+# one that is installed stays; python3 serves the page. Chromium runs the page in the tests.
+web_packages=(cmake ninja-build nodejs emscripten python3)
 web_test_packages=(chromium)
 
 sudo=""
