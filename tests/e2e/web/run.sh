@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of the web page of the show: the drawing calls of the WebAssembly core under
 # Node beside lumissa-render's trace, then every drawing tick of a show cycle loaded in
-# headless Chromium and its screenshot compared pixel for pixel with lumissa-render's frame.
+# headless Chromium and its screenshot compared pixel for pixel with lumissa-render's frame,
+# then the page's normal mode (device pixels, the build-up, the notice, full screen and the
+# closing rule there, a resize).
 # Every wait is bounded; the web server and the browser are stopped at the end, whatever
 # happens. The browser is $CHROMIUM, else chromium on the PATH.
 # Usage: run.sh BUILD_WEB_DIR LUMISSA_RENDER
@@ -82,5 +84,9 @@ NODE_PATH=/usr/share/nodejs run_test show_trace.mjs 600 \
 # Every drawing tick of a cycle in headless Chromium beside lumissa-render's frame.
 TMPDIR=$work CHROMIUM=$chromium run_test screenshots.py 600 \
     python3 "$here/screenshots.py" "$web" "$render"
+# The page's normal mode: device pixels, the build-up, the notice, full screen and its closing
+# rule, a resize.
+TMPDIR=$work CHROMIUM=$chromium run_test page_modes.py 300 \
+    python3 "$here/page_modes.py" "$web" "$render"
 echo "web tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
