@@ -12,19 +12,18 @@ is the CHROMIUM setting, else chromium on the PATH."""
 
 import base64
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from devtools import Browser, DevToolsError, Page  # noqa: E402
 from harness import SETTLE, Failure, check  # noqa: E402
 from png import PngError, read_rgb  # noqa: E402
-from screenshots import Results, first_difference  # noqa: E402
+from screenshots import first_difference  # noqa: E402
 from site_server import SiteServer  # noqa: E402
+import web_driver  # noqa: E402
+from web_driver import Results  # noqa: E402
 
 RENDER_WAIT = 60  # seconds lumissa-render may take for a picture
 LOAD_WAIT = 30  # seconds a page may take to load, or to draw the first picture at BUILD_UP
@@ -399,28 +398,5 @@ def run_pages(browser, url, julias, results):
     attempt(results, "the resize", test_resize, scale1, julias[(640, 480)])
 
 
-def stop(signum, frame):
-    raise SystemExit(128 + signum)
-
-
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: page_modes.py BUILD_WEB_DIR LUMISSA_RENDER")
-    signal.signal(signal.SIGTERM, stop)
-    site = os.path.join(sys.argv[1], "site")
-    chromium = shutil.which(os.environ.get("CHROMIUM", "chromium"))
-    results = Cases()
-    work = tempfile.mkdtemp(prefix="lumissa-web-")
-    try:
-        check(os.path.isfile(os.path.join(site, "index.html")), f"no page {site}/index.html")
-        check(chromium is not None, "no browser: set CHROMIUM or put chromium on the PATH")
-        run(site, sys.argv[2], chromium, work, results)
-    except (Failure, subprocess.TimeoutExpired, OSError) as e:
-        results.fail("the page modes test", str(e))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1 if results.failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    web_driver.main("page_modes.py", run, Cases())

@@ -11,11 +11,8 @@ Prints one line per case, "ok - ..." or "FAIL - ...", and exits 1 on any failure
 is the CHROMIUM setting, else chromium on the PATH."""
 
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -23,6 +20,8 @@ from devtools import Browser, DevToolsError, Page  # noqa: E402
 from harness import Failure, check  # noqa: E402
 from png import PngError, read_rgb  # noqa: E402
 from site_server import SiteServer  # noqa: E402
+import web_driver  # noqa: E402
+from web_driver import Results  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 RENDER_WAIT = 120  # seconds lumissa-render may take for the cycle
@@ -30,18 +29,6 @@ LOAD_WAIT = 60  # seconds a page may take to draw its ticks
 # Pages of the browser that draw at once, each in a window of its own: a tab behind another
 # gives no screenshot.
 TABS = max(1, min(8, (os.cpu_count() or 2) // 2))
-
-
-class Results:
-    def __init__(self):
-        self.failed = 0
-
-    def ok(self, what):
-        print(f"ok - {what}", flush=True)
-
-    def fail(self, what, why):
-        self.failed += 1
-        print(f"FAIL - {what}: {why}", flush=True)
 
 
 def drawing_ticks(timeline):
@@ -200,28 +187,5 @@ def check_reader(page, shot, frame_file, work, results):
         reader_agrees(results, "the PNG reader reads lumissa-render's frame", f.read(), work)
 
 
-def stop(signum, frame):
-    raise SystemExit(128 + signum)
-
-
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: screenshots.py BUILD_WEB_DIR LUMISSA_RENDER")
-    signal.signal(signal.SIGTERM, stop)
-    site = os.path.join(sys.argv[1], "site")
-    chromium = shutil.which(os.environ.get("CHROMIUM", "chromium"))
-    results = Results()
-    work = tempfile.mkdtemp(prefix="lumissa-web-")
-    try:
-        check(os.path.isfile(os.path.join(site, "index.html")), f"no page {site}/index.html")
-        check(chromium is not None, "no browser: set CHROMIUM or put chromium on the PATH")
-        run(site, sys.argv[2], chromium, work, results)
-    except (Failure, subprocess.TimeoutExpired, OSError) as e:
-        results.fail("the screenshot test", str(e))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1 if results.failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    web_driver.main("screenshots.py", run, Results())
