@@ -17,11 +17,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from devtools import Browser, DevToolsError, Page  # noqa: E402
+from devtools import Page  # noqa: E402
 from harness import SETTLE, Failure, check  # noqa: E402
 from png import PngError, read_rgb  # noqa: E402
 from screenshots import first_difference  # noqa: E402
-from site_server import SiteServer  # noqa: E402
 import web_driver  # noqa: E402
 from web_driver import Results  # noqa: E402
 
@@ -362,20 +361,9 @@ def attempt(results, what, test, *args):
 def run(site, render, chromium, work, results):
     sizes = [BUILD_UP, (1024, 768), (1600, 1200), (640, 480)]
     julias = {size: julia(render, work, *size) for size in sizes}
-    log_file = os.path.join(work, "chromium.log")
-    with open(log_file, "w") as log:
-        browser = Browser(chromium, log)
-        try:
-            with SiteServer(site) as server:
-                run_pages(browser, server.url + "index.html", julias, results)
-        except DevToolsError as e:
-            results.fail("the browser", str(e))
-            with open(log_file, errors="replace") as f:
-                lines = f.read().splitlines()[-10:]
-            if lines:
-                print("  the browser's last output:", *lines, sep="\n    ", flush=True)
-        finally:
-            browser.close()
+    web_driver.with_browser(
+        chromium, site, work, results,
+        lambda browser, base: run_pages(browser, base + "index.html", julias, results))
 
 
 def run_pages(browser, url, julias, results):

@@ -16,10 +16,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from devtools import Browser, DevToolsError, Page  # noqa: E402
+from devtools import Page  # noqa: E402
 from harness import Failure, check  # noqa: E402
 from png import PngError, read_rgb  # noqa: E402
-from site_server import SiteServer  # noqa: E402
 import web_driver  # noqa: E402
 from web_driver import Results  # noqa: E402
 
@@ -122,21 +121,11 @@ def reader_agrees(results, what, data, work):
 
 def run(site, render, chromium, work, results):
     frames, ticks = render_cycle(render, work)
-    log_file = os.path.join(work, "chromium.log")
-    with open(log_file, "w") as log:
-        browser = Browser(chromium, log)
-        try:
-            with SiteServer(site) as server:
-                pages = [Page(browser, WIDTH, HEIGHT) for _ in range(TABS)]
-                compare_ticks(pages, server.url, frames, ticks, work, results)
-        except DevToolsError as e:
-            results.fail("the browser", str(e))
-            with open(log_file, errors="replace") as f:
-                lines = f.read().splitlines()[-10:]
-            if lines:
-                print("  the browser's last output:", *lines, sep="\n    ", flush=True)
-        finally:
-            browser.close()
+    def use(browser, base):
+        pages = [Page(browser, WIDTH, HEIGHT) for _ in range(TABS)]
+        compare_ticks(pages, base, frames, ticks, work, results)
+
+    web_driver.with_browser(chromium, site, work, results, use)
 
 
 def compare_ticks(pages, base, frames, ticks, work, results):

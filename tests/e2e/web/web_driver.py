@@ -9,7 +9,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from devtools import Browser, DevToolsError  # noqa: E402
 from harness import Failure, check  # noqa: E402
+from site_server import SiteServer  # noqa: E402
 
 
 class Results:
@@ -22,6 +24,25 @@ class Results:
     def fail(self, what, why):
         self.failed += 1
         print(f"FAIL - {what}: {why}", flush=True)
+
+
+def with_browser(chromium, site, work, results, use):
+    """use(browser, base) with a browser of its own and the site served at the address base;
+    the browser failing is a failing case, shown with its last output."""
+    log_file = os.path.join(work, "chromium.log")
+    with open(log_file, "w") as log:
+        browser = Browser(chromium, log)
+        try:
+            with SiteServer(site) as server:
+                use(browser, server.url)
+        except DevToolsError as e:
+            results.fail("the browser", str(e))
+            with open(log_file, errors="replace") as f:
+                lines = f.read().splitlines()[-10:]
+            if lines:
+                print("  the browser's last output:", *lines, sep="\n    ", flush=True)
+        finally:
+            browser.close()
 
 
 def stop(signum, frame):
