@@ -11,6 +11,7 @@
 #include "../tests/e2e/x11/private_xvfb.h"
 #include "fractals.h"
 #include "gdi/gdi.h"
+#include "present_share.h"
 #include "presenter.h"
 
 namespace {
@@ -83,28 +84,6 @@ BENCHMARK(BM_Present)
     ->Args({64, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// The presenter as the drawing's hook, with the time spent in it added up.
-class TimedHook : public lumissa::gdi::DrawHook {
-  public:
-    explicit TimedHook(Presenter& presenter) : presenter_(presenter) {}
-    void OnDrawing() override {
-        Timed([this] { presenter_.OnDrawing(); });
-    }
-    void Final() {
-        Timed([this] { presenter_.PresentDirty(); });
-    }
-    double seconds = 0;
-
-  private:
-    template <typename F>
-    void Timed(F f) {
-        auto start = std::chrono::steady_clock::now();
-        f();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Presenter& presenter_;
-};
-
 // The Julia set drawn as the show's first step: presented at display rate from the hook and
 // whole when it ends (range(0) = 1), or not presented at all (0) for comparison.
 void BM_JuliaDrawing(benchmark::State& state) {
@@ -116,7 +95,7 @@ void BM_JuliaDrawing(benchmark::State& state) {
     Presenter presenter(screen->display, screen->surface, window.Fb());
     // The host shows the black window before the first tick: the image exists by then.
     presenter.PresentDirty();
-    TimedHook hook(presenter);
+    lumissa::bench::TimedHook hook(presenter);
     if (present)
         window.Dc().SetHook(&hook);
     double total = 0;
@@ -128,9 +107,7 @@ void BM_JuliaDrawing(benchmark::State& state) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     window.Dc().SetHook(nullptr);
-    state.counters["present_share_pct"] = total > 0 ? 100.0 * hook.seconds / total : 0.0;
-    state.counters["present_ms"] =
-        benchmark::Counter(1000.0 * hook.seconds / static_cast<double>(state.iterations()));
+    lumissa::bench::CountPresentShare(state, hook.seconds, total);
 }
 BENCHMARK(BM_JuliaDrawing)->ArgName("presented")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

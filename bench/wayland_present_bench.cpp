@@ -13,6 +13,7 @@
 #include "../tests/e2e/wayland/private_sway.h"
 #include "fractals.h"
 #include "gdi/gdi.h"
+#include "present_share.h"
 #include "wayland/connection.h"
 #include "wayland/presenter.h"
 #include "wayland/toplevel.h"
@@ -111,30 +112,6 @@ BENCHMARK(BM_WaylandPresent)
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
-// The presenter as the drawing's hook, with the time spent in it added up.
-class TimedHook : public lumissa::gdi::DrawHook {
-  public:
-    explicit TimedHook(Presenter& presenter) : presenter_(presenter) {}
-    void OnDrawing() override {
-        Timed([this] { presenter_.OnDrawing(); });
-    }
-    // The rows left when the drawing ends, in the next frame.
-    void Final(Output& output) {
-        AwaitFrame(output, presenter_);
-        Timed([this] { presenter_.PresentDirty(); });
-    }
-    double seconds = 0;
-
-  private:
-    template <typename F>
-    void Timed(F f) {
-        auto start = std::chrono::steady_clock::now();
-        f();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Presenter& presenter_;
-};
-
 // The Julia set drawn as the show's first step: presented at the compositor's pace from the
 // hook and what is left when it ends (range(0) = 1), or not presented at all (0). The share is
 // of the drawing's time and the presentations', waits for the compositor left out.
@@ -147,7 +124,7 @@ void BM_WaylandJuliaDrawing(benchmark::State& state) {
     Presenter presenter(output->connection, output->toplevel->Surface());
     presenter.Follow(window.Fb());
     presenter.PresentDirty();
-    TimedHook hook(presenter);
+    lumissa::bench::TimedHook hook(presenter);
     if (present)
         window.Dc().SetHook(&hook);
     double total = 0;
@@ -162,15 +139,14 @@ void BM_WaylandJuliaDrawing(benchmark::State& state) {
             // The wait for the frame is no part of the drawing; the presentation of the rest is.
             state.PauseTiming();
             double before = hook.seconds;
-            hook.Final(*output);
+            AwaitFrame(*output, presenter);
+            hook.Final();
             total += hook.seconds - before;
             state.ResumeTiming();
         }
     }
     window.Dc().SetHook(nullptr);
-    state.counters["present_share_pct"] = total > 0 ? 100.0 * hook.seconds / total : 0.0;
-    state.counters["present_ms"] =
-        benchmark::Counter(1000.0 * hook.seconds / static_cast<double>(state.iterations()));
+    lumissa::bench::CountPresentShare(state, hook.seconds, total);
 }
 BENCHMARK(BM_WaylandJuliaDrawing)
     ->ArgName("presented")
