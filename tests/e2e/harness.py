@@ -1,11 +1,13 @@
 """What the end-to-end drivers share: failures and skips, bounded waits, and the checks of
 how a process ends. Every wait is bounded, so that a broken program cannot hang a test."""
 
+import argparse
 import contextlib
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import time
 
 # The exit status of a case whose tools are missing, which CTest reports as skipped.
@@ -23,6 +25,19 @@ class Failure(Exception):
 
 class Skip(Exception):
     pass
+
+
+def case_arguments(cases, *options):
+    """A driver's command line: one of the cases and the options, each required. --list alone
+    prints the cases, for the build to register one test each, and ends the driver."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
+        sys.exit(0)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(cases))
+    for option in options:
+        parser.add_argument(option, required=True)
+    return parser.parse_args()
 
 
 def check(condition, message):

@@ -3,7 +3,6 @@
 xdotool. Each case starts its own X server on a free display, bounds every wait, and kills
 by process ID everything it started. Exit 77 means a needed tool is not installed."""
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -12,17 +11,11 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, case_arguments, check  # noqa: E402
+
 WAIT = 10.0  # seconds: the bound of every wait for something to happen
 CAPTION = "Лумисса"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(args, env, timeout=WAIT):
@@ -316,15 +309,7 @@ CASES = {
 
 
 def main():
-    if sys.argv[1:] == ["--list"]:  # the cases, for the build to register one test each
-        print("\n".join(CASES))
-        return 0
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--lumissa", required=True)
-    parser.add_argument("--render", required=True)
-    parser.add_argument("--xclient", required=True)
-    tools = parser.parse_args()
+    tools = case_arguments(CASES, "--lumissa", "--render", "--xclient")
     missing = [t for t in ("Xvfb", "xdotool", "xprop", "import") if not shutil.which(t)]
     if missing:
         # CI installs everything: there a missing tool is a failure, not a skip.

@@ -11,7 +11,6 @@ bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
     wayland_e2e.py CASE --saver PATH --render PATH --pointer PATH --work DIR
 """
 
-import argparse
 import contextlib
 import glob
 import json
@@ -25,9 +24,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (EXIT_WAIT, Failure, Skip, check, expect_exit, expect_one_line, expect_running,
-                     expect_signal_end, log, need_tools, run_case, stderr_of, stop_process,
-                     wait_until)
+from harness import (EXIT_WAIT, Failure, Skip, case_arguments, check, expect_exit,
+                     expect_one_line, expect_running, expect_signal_end, log, need_tools,
+                     run_case, stderr_of, stop_process, wait_until)
 
 
 TEST_USER = "lumissa-e2e"
@@ -519,14 +518,7 @@ CASES = {
 
 
 def main():
-    if sys.argv[1:] == ["--list"]:  # the cases, for the build to register one test each
-        print("\n".join(CASES))
-        return 0
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    for option in ("--saver", "--render", "--pointer", "--work"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+    args = case_arguments(CASES, "--saver", "--render", "--pointer", "--work")
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     os.chmod(args.work, 0o755)

@@ -8,7 +8,6 @@ outcome. Every wait is bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool i
     x11_e2e.py CASE --saver PATH --render PATH --window-tool PATH --xclient PATH --work DIR
 """
 
-import argparse
 import contextlib
 import os
 import pwd
@@ -21,9 +20,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (EXIT_WAIT, Skip, check, expect_exit, expect_one_line, expect_running,
-                     expect_signal_end, log, need_tools, run_case, stderr_of, stop_process,
-                     wait_exit, wait_until)
+from harness import (EXIT_WAIT, Skip, case_arguments, check, expect_exit, expect_one_line,
+                     expect_running, expect_signal_end, log, need_tools, run_case, stderr_of,
+                     stop_process, wait_exit, wait_until)
 
 
 TEST_USER = "lumissa-e2e"
@@ -726,14 +725,7 @@ CASES = {
 
 
 def main():
-    if sys.argv[1:] == ["--list"]:  # the cases, for the build to register one test each
-        print("\n".join(CASES))
-        return 0
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    for option in ("--saver", "--render", "--window-tool", "--xclient", "--work"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+    args = case_arguments(CASES, "--saver", "--render", "--window-tool", "--xclient", "--work")
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     def case():
