@@ -144,6 +144,18 @@ std::vector<ResEntry> CompileWithWindres(const std::string& script) {
     return ReadRes(bytes);
 }
 
+// The resources of a script's text, compiled from a file of its own by CompileWithWindres.
+std::vector<ResEntry> CompileTextWithWindres(const char* text) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("lumissa-rc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "t.rc").string();
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<ResEntry> res = CompileWithWindres(path);
+    std::filesystem::remove_all(dir);
+    return res;
+}
+
 const ResEntry* Find(const std::vector<ResEntry>& entries, WORD type, WORD id) {
     for (const ResEntry& e : entries) {
         if (e.type == type && e.id == id)
@@ -588,14 +600,9 @@ TEST(ResourceScript, CompilesStringTablesAsTheResourceCompilerDoes) {
         "STRINGTABLE LANGUAGE LANG_ENGLISH, SUBLANG_DEFAULT\n{\n  3 \"\xF0\x9F\x8C\xBF\"\n}\n"
         "STRINGTABLE\nBEGIN\n  5 \"same block\"\nEND\n",
     };
-    auto dir =
-        std::filesystem::temp_directory_path() / ("lumissa-st-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     for (const char* text : kScripts) {
         SCOPED_TRACE(text);
-        std::string path = (dir / "t.rc").string();
-        std::ofstream(path, std::ios::binary) << text;
-        std::vector<ResEntry> res = CompileWithWindres(path);
+        std::vector<ResEntry> res = CompileTextWithWindres(text);
         std::vector<lumissa::dialog::StringBlock> ours =
             lumissa::dialog::WriteStringBlocks(lumissa::dialog::ParseResourceScript(text).strings);
         std::vector<const ResEntry*> theirs;
@@ -614,7 +621,6 @@ TEST(ResourceScript, CompilesStringTablesAsTheResourceCompilerDoes) {
             EXPECT_EQ(block.bytes, match->data) << "block " << block.id;
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DialogTemplateFormat, WritesAndReadsBackEveryField) {
@@ -678,14 +684,9 @@ TEST(ResourceScript, CompilesDialogsAsTheResourceCompilerDoes) {
         "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n  END\nEND\n"
         "5 DIALOG 0, 0, 8, 8\nBEGIN\n  LTEXT \"after\", 1, 0, 0, 8, 8\nEND\n",
     };
-    auto dir =
-        std::filesystem::temp_directory_path() / ("lumissa-rc-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     for (const char* text : kScripts) {
         SCOPED_TRACE(text);
-        std::string path = (dir / "t.rc").string();
-        std::ofstream(path, std::ios::binary) << text;
-        std::vector<ResEntry> res = CompileWithWindres(path);
+        std::vector<ResEntry> res = CompileTextWithWindres(text);
         lumissa::dialog::ResourceScript ours = lumissa::dialog::ParseResourceScript(text);
         ASSERT_EQ(ours.dialogs.size(), 1u);
         const ResEntry* theirs = Find(res, kDialogType, ours.dialogs[0].id);
@@ -693,7 +694,6 @@ TEST(ResourceScript, CompilesDialogsAsTheResourceCompilerDoes) {
         EXPECT_EQ(theirs->language, ours.dialogs[0].language);
         EXPECT_EQ(lumissa::dialog::ParseDialogTemplate(theirs->data), ours.dialogs[0].dlg);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ResourceScript, RefusesWhatItCannotCompileNamingTheLine) {
