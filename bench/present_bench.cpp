@@ -52,13 +52,6 @@ Screen* TheScreen(benchmark::State& state) {
     return screen.display ? &screen : nullptr;
 }
 
-// A picture with every row different, so that no conversion is trivially repeated.
-void Paint(lumissa::gdi::Framebuffer& fb) {
-    for (int y = 0; y < fb.Height(); ++y)
-        for (int x = 0; x < fb.Width(); ++x)
-            fb.Row(y)[x] = static_cast<uint32_t>(x * 7 + y * 131);
-}
-
 // Rows [0, rows) shown again and again; range(1) says whether MIT-SHM may be used.
 void BM_Present(benchmark::State& state) {
     Screen* screen = TheScreen(state);
@@ -66,7 +59,7 @@ void BM_Present(benchmark::State& state) {
         return;
     int rows = static_cast<int>(state.range(0));
     GdiWindow window(kWidth, kHeight);
-    Paint(window.Fb());
+    lumissa::bench::Paint(window.Fb());
     Presenter presenter(screen->display, screen->surface, window.Fb(), state.range(1) != 0);
     presenter.Present(0, rows);
     if (presenter.UsesShm() != (state.range(1) != 0))

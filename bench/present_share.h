@@ -1,6 +1,6 @@
-// What the presentation benchmarks of the X11 and Wayland hosts share: a presenter as the
-// drawing's hook with the time spent in it added up, and the counters of the share of a
-// drawing spent presenting.
+// What the presentation benchmarks of the X11 and Wayland hosts share: a picture to present, a
+// presenter as the drawing's hook with the time spent in it added up, and the counters of the
+// share of a drawing spent presenting.
 #ifndef LUMISSA_BENCH_PRESENT_SHARE_H
 #define LUMISSA_BENCH_PRESENT_SHARE_H
 
@@ -11,6 +11,13 @@
 #include "gdi/gdi.h"
 
 namespace lumissa::bench {
+
+// A picture with every row different, so that no copy or conversion is trivially repeated.
+inline void Paint(gdi::Framebuffer& fb) {
+    for (int y = 0; y < fb.Height(); ++y)
+        for (int x = 0; x < fb.Width(); ++x)
+            fb.Row(y)[x] = static_cast<uint32_t>(x * 7 + y * 131);
+}
 
 template <typename Presenter>
 class TimedHook : public gdi::DrawHook {

@@ -73,13 +73,6 @@ void AwaitFrame(Output& output, Presenter& presenter) {
     wl_display_dispatch_pending(display);
 }
 
-// A picture with every row different, so that no copy is trivially repeated.
-void Paint(lumissa::gdi::Framebuffer& fb) {
-    for (int y = 0; y < fb.Height(); ++y)
-        for (int x = 0; x < fb.Width(); ++x)
-            fb.Row(y)[x] = static_cast<uint32_t>(x * 7 + y * 131);
-}
-
 // Rows [0, rows) shown again and again, one frame each; the waits for the compositor's frame
 // callbacks are not timed. A fixed count of frames: at the compositor's 60 a second, the
 // count that fills Google Benchmark's timed half second would take minutes.
@@ -89,7 +82,7 @@ void BM_WaylandPresent(benchmark::State& state) {
         return;
     int rows = static_cast<int>(state.range(0));
     GdiWindow window(kWidth, kHeight);
-    Paint(window.Fb());
+    lumissa::bench::Paint(window.Fb());
     Presenter presenter(output->connection, output->toplevel->Surface());
     presenter.Follow(window.Fb());
     presenter.PresentDirty();

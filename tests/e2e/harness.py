@@ -4,6 +4,7 @@ how a process ends. Every wait is bounded, so that a broken program cannot hang 
 import argparse
 import contextlib
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -25,6 +26,23 @@ class Failure(Exception):
 
 class Skip(Exception):
     pass
+
+
+# The system user that runs what refuses to run as root (sway, xscreensaver) when the tests do.
+TEST_USER = "lumissa-e2e"
+
+
+def test_user():
+    """The unprivileged user of the tests: None when they do not run as root; made once."""
+    if os.geteuid() != 0:
+        return None
+    with contextlib.suppress(KeyError):
+        return pwd.getpwnam(TEST_USER)
+    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                             "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
+    if result.returncode != 0 and "already exists" not in result.stderr:
+        raise Skip(f"cannot create the user {TEST_USER}: {result.stderr.strip()}")
+    return pwd.getpwnam(TEST_USER)
 
 
 def case_arguments(cases, *options):

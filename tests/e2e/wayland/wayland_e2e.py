@@ -15,7 +15,6 @@ import contextlib
 import glob
 import json
 import os
-import pwd
 import shutil
 import signal
 import subprocess
@@ -24,29 +23,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (EXIT_WAIT, Failure, Skip, case_arguments, check, expect_exit,
+from harness import (EXIT_WAIT, Failure, case_arguments, check, expect_exit,
                      expect_one_line, expect_running, expect_signal_end, log, need_tools,
-                     run_case, stderr_of, stop_process, wait_until)
+                     run_case, stderr_of, stop_process, test_user, wait_until)
 
 
-TEST_USER = "lumissa-e2e"
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
 OUTPUT = "HEADLESS-1"
-
-
-def test_user():
-    """The unprivileged user of the session: sway refuses to run as root."""
-    if os.geteuid() != 0:
-        return None
-    with contextlib.suppress(KeyError):
-        return pwd.getpwnam(TEST_USER)
-    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                             "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
-    if result.returncode != 0 and "already exists" not in result.stderr:
-        raise Skip(f"cannot create the user {TEST_USER}: {result.stderr.strip()}")
-    return pwd.getpwnam(TEST_USER)
 
 
 class Sway:
