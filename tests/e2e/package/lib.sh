@@ -71,11 +71,12 @@ stop_started() {
   started_pids=()
 }
 
-# start_xvfb WxH: a new X server on a free display; sets xvfb_pid and display.
+# start_xvfb WxH: a new X server on a free display; sets xvfb_pid and display. -noreset: when
+# its last client goes, the server would reset and refuse a client that connects meanwhile.
 start_xvfb() {
   local fdfile
   fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$1"x24 -nolisten tcp -ac -br 3>"$fdfile" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$1"x24 -nolisten tcp -noreset -ac -br 3>"$fdfile" 2>/dev/null &
   xvfb_pid=$!
   track "$xvfb_pid"
   wait_for 20 test -s "$fdfile" || die "Xvfb did not start within 20 s"

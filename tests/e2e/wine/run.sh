@@ -76,8 +76,10 @@ winpath() {
     printf 'Z:%s' "${1//\//\\}"
 }
 
+# -noreset: when its last client goes, the server would reset and refuse a client that
+# connects meanwhile.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" \
+    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do

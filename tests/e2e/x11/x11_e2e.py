@@ -10,7 +10,6 @@ outcome. Every wait is bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool i
 
 import contextlib
 import os
-import pwd
 import select
 import shutil
 import signal
@@ -22,10 +21,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import (EXIT_WAIT, Skip, case_arguments, check, expect_exit, expect_one_line,
                      expect_running, expect_signal_end, log, need_tools, run_case, stderr_of,
-                     stop_process, wait_exit, wait_until)
+                     stop_process, test_user, wait_exit, wait_until)
 
 
-TEST_USER = "lumissa-e2e"
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
@@ -50,9 +48,12 @@ def read_line(stream, timeout, what):
 class Xvfb:
     def __init__(self, stack, screen="1024x768x24", extra=()):
         rfd, wfd = os.pipe()
+        # -noreset: when its last client goes, the server would reset, and a client that
+        # connects meanwhile (the next tool of a case) would be refused.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp",
-             *extra], pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-noreset", *extra], pass_fds=(wfd,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         stack.callback(stop_process, self.proc)
         os.close(wfd)
         with os.fdopen(rfd, "rb") as stream:
@@ -619,19 +620,6 @@ def configure(s):
 
 
 # ---- xscreensaver -----------------------------------------------------------------------
-
-
-def test_user():
-    """The unprivileged user that runs xscreensaver, which refuses to run as root."""
-    if os.geteuid() != 0:
-        return None
-    with contextlib.suppress(KeyError):
-        return pwd.getpwnam(TEST_USER)
-    result = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                             "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
-    if result.returncode != 0 and "already exists" not in result.stderr:
-        raise Skip(f"cannot create the user {TEST_USER}: {result.stderr.strip()}")
-    return pwd.getpwnam(TEST_USER)
 
 
 def xscreensaver_home(s, user):
