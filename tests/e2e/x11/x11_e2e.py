@@ -433,6 +433,15 @@ def proc_stat(pid):
     return fields[0], (int(fields[11]) + int(fields[12])) / ticks
 
 
+def ended(pid):
+    """Whether a process that is not our child has ended: a zombie, or gone, which its parent
+    may make it at any moment, between two looks too."""
+    try:
+        return proc_stat(pid)[0] == "Z"
+    except OSError:
+        return True
+
+
 def watch_for_drawing(pid, until):
     """Waits until the process runs (it only runs while it draws); False at the deadline."""
     while time.monotonic() < until:
@@ -682,8 +691,8 @@ def xscreensaver(s):
         s.wait_for_picture(s.reference(1024, 768), what="the Julia set under xscreensaver")
         command(stop)
         started = time.monotonic()
-        wait_until(lambda: not os.path.exists(f"/proc/{pid}") or proc_stat(pid)[0] == "Z",
-                   EXIT_WAIT, f"the saver's end after {stop}", interval=0.02)
+        wait_until(lambda: ended(pid), EXIT_WAIT, f"the saver's end after {stop}",
+                   interval=0.02)
         log(f"the saver ended {time.monotonic() - started:.2f} s after {stop}")
         if stop == "-next":
             word = f"child pid {pid} ({saver}) exited normally with SIGTERM"
