@@ -13,7 +13,7 @@ source "$source_dir/tests/e2e/package/lib.sh"
 # The commands run as a user types them, not as part of the make that runs this script.
 unset MAKEFLAGS MAKELEVEL MFLAGS
 
-require tar make Xvfb xdotool import identify compare file dpkg-query apt-get
+require tar make Xvfb xdotool import identify compare file dpkg-query apt-get sway swaymsg grim wtype
 [ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null || die "installing the package needs root or sudo without a password"
 package_installed && die "lumissa is installed on this machine already; remove it first (apt-get remove lumissa)"
 
@@ -109,6 +109,78 @@ check_make_run() {
     [ "$exit_code" = 0 ] && pass "a key ends make run, status 0" || fail "make run ended with status $exit_code"
   else
     fail "make run went on for 15 s after a key"
+  fi
+  stop_started
+  check_make_run_wayland "$bare"
+}
+
+# The user that runs sway, which refuses to run as root: the one the other end-to-end tests
+# use, made once.
+sway_user=lumissa-e2e
+ensure_sway_user() {
+  id -u "$sway_user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$sway_user" 2>/dev/null ||
+    id -u "$sway_user" >/dev/null 2>&1
+}
+
+# start_sway: a headless sway of its own as $sway_user, in the runtime folder $sway_dir; sets
+# wayland_display and sway_socket.
+start_sway() {
+  sway_dir=$work/sway
+  mkdir -p "$sway_dir"
+  printf 'output HEADLESS-1 mode 800x600\nxwayland disable\n' >"$sway_dir/config"
+  chown -R "$sway_user:" "$sway_dir"
+  chmod 700 "$sway_dir"
+  setpriv --reuid="$sway_user" --regid="$(id -g "$sway_user")" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$sway_dir/config" >"$work/sway.log" 2>&1 &
+  track $!
+  sway_ready() {
+    wayland_display=$(find "$sway_dir" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1)
+    sway_socket=$(find "$sway_dir" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n1)
+    [ -n "$wayland_display" ] && [ -n "$sway_socket" ]
+  }
+  wait_for 20 sway_ready || die "sway did not start within 20 s: $(tail -n5 "$work/sway.log")"
+}
+
+# A command in the sway session, as its user.
+in_sway() {
+  setpriv --reuid="$sway_user" --regid="$(id -g "$sway_user")" --clear-groups \
+    env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$sway_dir" WAYLAND_DISPLAY="$wayland_display" \
+    SWAYSOCK="$sway_socket" timeout 20 "$@"
+}
+
+# True when sway shows the saver full screen and it has drawn: at least 16 colours on the output.
+saver_on_sway() {
+  in_sway swaymsg -t get_tree | grep -q '"name": "Screen Saver"' || return 1
+  local n
+  n=$(in_sway grim -t png - 2>/dev/null | identify -format '%k' - 2>/dev/null)
+  [ -n "$n" ] && [ "$n" -ge 16 ]
+}
+
+# make run in a session with only WAYLAND_DISPLAY: the saver full screen on the compositor,
+# which a key closes.
+check_make_run_wayland() {
+  ensure_sway_user || { fail "cannot make the user $sway_user that runs sway"; return; }
+  start_sway
+  (cd "$tree" && exec env -u DISPLAY XDG_RUNTIME_DIR="$sway_dir" WAYLAND_DISPLAY="$wayland_display" \
+    timeout --kill-after=10 600 "$1" make run) </dev/null >"$work/run-wayland.log" 2>&1 &
+  local pid=$!
+  track "$pid"
+  if wait_for 300 saver_on_sway; then
+    pass "make run with only WAYLAND_DISPLAY: the saver draws full screen on the compositor"
+  else
+    fail "make run with only WAYLAND_DISPLAY showed no saver on the compositor within 300 s:"
+    tail -n 20 "$work/run-wayland.log" | sed 's/^/    /' >&2
+  fi
+  grep -q "^No display" "$work/run-wayland.log" && fail "make run on Wayland rendered PNG files"
+  in_sway wtype -s 400 a
+  if wait_exit 15 "$pid"; then
+    [ "$exit_code" = 0 ] && pass "a key ends make run on Wayland, status 0" ||
+      fail "make run on Wayland ended with status $exit_code"
+  else
+    fail "make run on Wayland went on for 15 s after a key"
   fi
   stop_started
 }
