@@ -228,9 +228,11 @@ bool ParseGeometry(const char* text, Geometry& geometry) {
 Launch ParseLaunch(int argc, const char* const* argv) {
     Words w;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+        // -h and -help too, as X programs take them; the switch table has no H.
+        bool help = std::strcmp(argv[i], "-h") == 0 || IsWord(argv[i], "-help");
+        if (help || std::strcmp(argv[i], "--version") == 0) {
             Launch launch;
-            launch.mode = argv[i][2] == 'h' ? LaunchMode::Help : LaunchMode::Version;
+            launch.mode = help ? LaunchMode::Help : LaunchMode::Version;
             return launch;
         }
         Launch refusal;
@@ -269,7 +271,8 @@ const char* UsageText() {
            "  --window-id ID      draw in the X window ID (decimal, or hexadecimal after 0x;\n"
            "                      X11 only)\n"
            "  --window            the show in a window; q, Escape or Ctrl+C ends it\n"
-           "  --help, --version   this text, or the version\n"
+           "  --help, -h, -help   this text\n"
+           "  --version           the version\n"
            "Display:\n"
            "  --wayland           the Wayland compositor, even where an X display is set too\n"
            "  --x11               the X display, even where only a Wayland compositor is found\n"

@@ -51,6 +51,12 @@ TEST(Launch, WordsAndSwitchTable) {
         {{"--stop"}, LaunchMode::Invalid, 0},
         {{"--c"}, LaunchMode::Invalid, 0},
         {{"--help"}, LaunchMode::Help, 0},
+        // -h and -help as X programs take them; other words of H stay switches.
+        {{"-h"}, LaunchMode::Help, 0},
+        {{"/s", "-help"}, LaunchMode::Help, 0},
+        {{"-H"}, LaunchMode::Invalid, 0},
+        {{"/h"}, LaunchMode::Invalid, 0},
+        {{"-hh"}, LaunchMode::Invalid, 0},
         {{"/s", "--version"}, LaunchMode::Version, 0},
         {{"--window"}, LaunchMode::Window, 0},
         {{"-window", "-geometry", "640x480"}, LaunchMode::Window, 0},

@@ -166,6 +166,14 @@ int Place(int offset, bool fromFar, unsigned size, int screenSize) {
     return fromFar ? screenSize - static_cast<int>(size) - offset : offset;
 }
 
+// The corner that -geometry counts from, as the window's gravity: a window manager then keeps
+// that corner of the frame where the window's own corner would be, as XWMGeometry has it.
+int GravityOf(const Geometry& geometry) {
+    if (geometry.xFromRight)
+        return geometry.yFromBottom ? SouthEastGravity : NorthEastGravity;
+    return geometry.yFromBottom ? SouthWestGravity : NorthWestGravity;
+}
+
 }  // namespace
 
 Target CreateTopLevel(Display* display, const Geometry& geometry) {
@@ -188,7 +196,9 @@ Target CreateTopLevel(Display* display, const Geometry& geometry) {
                                      geometry.height, 0, CopyFromParent, InputOutput,
                                      CopyFromParent, CWBackPixel | CWEventMask, &attrs);
     XSizeHints* hints = XAllocSizeHints();
-    hints->flags = (geometry.hasSize ? USSize : PSize) | (geometry.hasPosition ? USPosition : 0);
+    hints->flags =
+        (geometry.hasSize ? USSize : PSize) | (geometry.hasPosition ? USPosition | PWinGravity : 0);
+    hints->win_gravity = GravityOf(geometry);
     hints->x = x;
     hints->y = y;
     hints->width = t.width;

@@ -403,14 +403,36 @@ def window_mode(s):
             expect_signal_end(saver, signal.SIGTERM, "SIGTERM in window mode")
 
 
+def window_corners(s):
+    """-geometry with negative offsets counts from the right and bottom edges of the screen,
+    and tells the window manager that corner as the window's gravity, as X programs do."""
+    s.start_x()
+    for spec, gravity, at in [("300x200-0-0", "SouthEast", (724, 568)),
+                              ("300x200-10+20", "NorthEast", (714, 20)),
+                              ("300x200+5-7", "SouthWest", (5, 561)),
+                              ("300x200+5+6", "NorthWest", (5, 6))]:
+        saver = s.saver("--window", "-geometry", spec)
+        window = window_of(s, saver)
+        hints = s.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"]).stdout
+        check(f"window gravity: {gravity}" in hints and "user specified location" in hints,
+              f"{spec}: the hints {hints!r}")
+        _, info = window_info(s, window)
+        placed = (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]))
+        check(placed == at, f"{spec}: the window at {placed}, not {at}")
+        s.wait_for_picture(s.reference(300, 200), f"300x200+{at[0]}+{at[1]}",
+                           f"{spec}: the Julia set in that corner")
+        s.xdotool("windowfocus", "--sync", str(window), "key", "q")
+        expect_exit(saver, 0, f"{spec}: q")
+
+
 def command_line(s):
     """--help and --version go to standard output with 0; an unknown long option is refused
     with -1 at once, before any window or grab; so is a bad geometry."""
     s.start_x()
-    for option in ("--help", "--version"):
+    for option in ("--help", "-h", "-help", "--version"):
         result = s.run([s.args.saver, option])
         check(result.returncode == 0 and result.stderr == "", f"{option}: {result}")
-        check(("--window-id" in result.stdout) if option == "--help" else
+        check(("--window-id" in result.stdout) if option != "--version" else
               result.stdout.startswith("lumissa "), f"{option}: {result.stdout!r}")
     for args in (["--settings"], ["--stop"], ["--window", "-geometry", "0x10"]):
         saver = s.saver(*args)
@@ -707,6 +729,7 @@ CASES = {
     "fullscreen-signals": fullscreen_signals,
     "preview": preview,
     "window": window_mode,
+    "window-corners": window_corners,
     "command-line": command_line,
     "embedded": embedded,
     "signal-during-drawing": signal_during_drawing,
