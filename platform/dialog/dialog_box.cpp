@@ -39,11 +39,27 @@ void RenderDialog(const DialogTemplate& dlg, DLGPROC proc, LPARAM param, gdi::Fr
     dialog.PaintWindow(out);
 }
 
+namespace {
+
+DialogDisplayOpener displayOpener = nullptr;
+
+std::unique_ptr<DialogDisplay> OpenDialogDisplay(std::string& problem) {
+    if (displayOpener)
+        return displayOpener(problem);
+    return X11Connection::Open(problem);
+}
+
+}  // namespace
+
+void SetDialogDisplay(DialogDisplayOpener opener) {
+    displayOpener = opener;
+}
+
 }  // namespace lumissa::dialog
 
 using namespace lumissa::dialog;
 
-// Runs a dialog modally on the X display: -1 when the template is missing or no display
+// Runs a dialog modally on the dialogs' display: -1 when the template is missing or no display
 // can be opened, else the value given to EndDialog. A missing font is reported once and
 // the box still opens.
 extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND hWndParent,
@@ -54,8 +70,8 @@ extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND
         return -1;
     }
     std::string problem;
-    std::unique_ptr<X11Connection> x11 = X11Connection::Open(problem);
-    if (!x11) {
+    std::unique_ptr<DialogDisplay> display = OpenDialogDisplay(problem);
+    if (!display) {
         std::fprintf(stderr, "lumissa: %s\n", problem.c_str());
         return -1;
     }
@@ -68,7 +84,7 @@ extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR lpTemplateName, HWND
     dialog.Start();
     if (dialog.Ended())
         return dialog.Result();
-    return x11->Run(dialog, *dlg, reinterpret_cast<uintptr_t>(hWndParent));
+    return display->Run(dialog, *dlg, reinterpret_cast<uintptr_t>(hWndParent));
 }
 
 // Ends the modal loop of the dialog; FALSE for a handle that is no running dialog.

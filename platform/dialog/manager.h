@@ -86,6 +86,9 @@ class Dialog {
     gdi::Framebuffer& Fb() { return window_.Fb(); }
     // The whole box as the system draws it: modal frame, caption bar and client area.
     void PaintWindow(gdi::Framebuffer& out);
+    // Where the client area and the caption bar lie in the box that PaintWindow draws.
+    static POINT ClientOrigin();
+    bool InCaption(int boxX, int boxY) const;
 
     static Dialog* FromHandle(HWND hwnd);
 

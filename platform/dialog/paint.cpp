@@ -161,10 +161,19 @@ void Dialog::PaintWindow(gdi::Framebuffer& out) {
         captionFont_->Draw(dc, bar.left + 2, y, Utf8ToUtf32(caption_), kCaptionTextColour,
                            Deflate(bar, 1));
     }
-    int top = bar.bottom + 1;
+    int top = ClientOrigin().y;
     for (int y = 0; y < ClientHeight(); ++y) {
         std::copy_n(window_.Fb().Row(y), ClientWidth(), out.Row(top + y) + kFrameWidth);
     }
+}
+
+POINT Dialog::ClientOrigin() {
+    return {kFrameWidth, kFrameWidth + kCaptionHeight + 1};
+}
+
+bool Dialog::InCaption(int boxX, int boxY) const {
+    return boxX >= kFrameWidth && boxX < ClientWidth() + kFrameWidth && boxY >= kFrameWidth &&
+           boxY < kFrameWidth + kCaptionHeight;
 }
 
 }  // namespace lumissa::dialog

@@ -1,13 +1,14 @@
 // lumissa: the screen saver on an X display or a Wayland compositor. Full screen (/s), a
 // preview in a given window (/p ID, /l ID), the about box (/c, or no arguments), for the
 // xscreensaver family a saver drawing in the window the daemon hands over (--root,
-// --window-id ID), and the show in an ordinary window (--window). Preview, embedding and the
-// about box are X11's alone.
+// --window-id ID), and the show in an ordinary window (--window). Preview and embedding are
+// X11's alone.
 #include <cstdio>
 #include <cstdlib>
 
 #include "backend.h"
 #include "close_signals.h"
+#include "configure.h"
 #include "launch.h"
 #include "wayland/runner.h"
 #include "x11/runner.h"
@@ -38,9 +39,12 @@ int RunOnDisplay(const Launch& launch) {
     switch (ChooseBackend(launch.backend, DisplayEnvironment::OfProcess(), problem)) {
         case Backend::X11:
             if (launch.mode == LaunchMode::Configure)
-                return x11::RunConfiguration(launch);
+                return RunConfiguration(launch);
             return x11::RunSaver(launch);
-        case Backend::Wayland: return wayland::RunSaver(launch);
+        case Backend::Wayland:
+            if (launch.mode == LaunchMode::Configure)
+                return wayland::RunConfiguration(launch);
+            return wayland::RunSaver(launch);
         case Backend::None: break;
     }
     return Refuse(problem);

@@ -21,8 +21,6 @@ const char* Unsupported(LaunchMode mode) {
     switch (mode) {
         case LaunchMode::Preview: return "the preview (/p, /l) draws in an X window: X11 only";
         case LaunchMode::Embedded: return "--root and --window-id draw in an X window: X11 only";
-        case LaunchMode::Configure:
-            return "the about box needs an X display: X11 only (Xwayland sets DISPLAY)";
         default: return nullptr;
     }
 }

@@ -112,9 +112,15 @@ void Seat::OnPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_f
     Of(data).handler_.PointerAt(wl_fixed_to_int(x), wl_fixed_to_int(y));
 }
 
-void Seat::OnButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
-        Of(data).handler_.ButtonPressed(button);
+void Seat::OnButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
+                    uint32_t state) {
+    Seat& s = Of(data);
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        s.buttonSerial_ = serial;
+        s.handler_.ButtonPressed(button);
+    } else {
+        s.handler_.ButtonReleased(button);
+    }
 }
 
 void Seat::OnAxis(void* data, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {
@@ -138,10 +144,11 @@ void Seat::OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
 }
 
 void Seat::OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
-        return;
     Seat& s = Of(data);
-    s.handler_.KeyPressed(key, s.keymap_.Symbol(key), s.keymap_.ControlDown());
+    if (state != WL_KEYBOARD_KEY_STATE_PRESSED)
+        s.handler_.KeyReleased(s.keymap_.Symbol(key));
+    else
+        s.handler_.KeyPressed(key, s.keymap_.Symbol(key), s.keymap_.ControlDown());
 }
 
 void Seat::OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,

@@ -20,6 +20,9 @@ class InputHandler {
     virtual void KeyboardEntered() = 0;
     virtual void KeyboardLeft() = 0;
     virtual void KeyPressed(uint32_t key, xkb_keysym_t symbol, bool controlDown) = 0;
+    // Releases, which only the about box acts on.
+    virtual void ButtonReleased(uint32_t) {}
+    virtual void KeyReleased(xkb_keysym_t) {}
 };
 
 class Seat {
@@ -30,6 +33,10 @@ class Seat {
     ~Seat();
     Seat(const Seat&) = delete;
     Seat& operator=(const Seat&) = delete;
+
+    wl_seat* Handle() const { return seat_; }
+    // The serial of the last button press, which a request to move the window names.
+    uint32_t ButtonSerial() const { return buttonSerial_; }
 
   private:
     static const wl_seat_listener kSeatListener;
@@ -62,6 +69,7 @@ class Seat {
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
     Keymap keymap_;
+    uint32_t buttonSerial_ = 0;
 };
 
 }  // namespace lumissa::host::wayland

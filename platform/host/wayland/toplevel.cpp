@@ -12,9 +12,8 @@ void Ignore(void*, Args...) {}
 
 }  // namespace
 
-// The surface is committed without a buffer: the compositor answers with the first
-// configure, and the first buffer follows its acknowledgement.
-Toplevel::Toplevel(Connection& connection, bool fullScreen) {
+// The surface and its toplevel role, with the listeners.
+void Toplevel::Create(const Globals& g) {
     static const xdg_surface_listener surfaceListener = {OnSurfaceConfigure};
     static const xdg_toplevel_listener toplevelListener = {
         .configure = OnConfigure,
@@ -22,12 +21,18 @@ Toplevel::Toplevel(Connection& connection, bool fullScreen) {
         .configure_bounds = Ignore<xdg_toplevel*, int32_t, int32_t>,
         .wm_capabilities = Ignore<xdg_toplevel*, wl_array*>,
     };
-    const Globals& g = connection.Get();
     surface_ = wl_compositor_create_surface(g.compositor);
     xdgSurface_ = xdg_wm_base_get_xdg_surface(g.wmBase, surface_);
     xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
+}
+
+// The surface is committed without a buffer: the compositor answers with the first
+// configure, and the first buffer follows its acknowledgement.
+Toplevel::Toplevel(Connection& connection, bool fullScreen) {
+    const Globals& g = connection.Get();
+    Create(g);
     xdg_toplevel_set_title(toplevel_, fullScreen ? kFullScreenTitle : kWindowTitle);
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     if (fullScreen) {
@@ -35,6 +40,17 @@ Toplevel::Toplevel(Connection& connection, bool fullScreen) {
         if (g.idleInhibit)
             inhibitor_ = zwp_idle_inhibit_manager_v1_create_inhibitor(g.idleInhibit, surface_);
     }
+    wl_surface_commit(surface_);
+    wl_display_flush(connection.Display());
+}
+
+// Equal least and greatest sizes: compositors float such a window and keep its size.
+Toplevel::Toplevel(Connection& connection, const char* title, int width, int height) {
+    Create(connection.Get());
+    xdg_toplevel_set_title(toplevel_, title);
+    xdg_toplevel_set_app_id(toplevel_, kAppId);
+    xdg_toplevel_set_min_size(toplevel_, width, height);
+    xdg_toplevel_set_max_size(toplevel_, width, height);
     wl_surface_commit(surface_);
     wl_display_flush(connection.Display());
 }
@@ -63,6 +79,16 @@ void Toplevel::OnSurfaceConfigure(void* data, xdg_surface*, uint32_t serial) {
 
 void Toplevel::OnClose(void* data, xdg_toplevel*) {
     static_cast<Toplevel*>(data)->closeRequested_ = true;
+}
+
+bool Toplevel::TakeCloseRequest() {
+    bool requested = closeRequested_;
+    closeRequested_ = false;
+    return requested;
+}
+
+void Toplevel::Move(wl_seat* seat, uint32_t serial) {
+    xdg_toplevel_move(toplevel_, seat, serial);
 }
 
 bool Toplevel::TakeConfigure(int& width, int& height) {

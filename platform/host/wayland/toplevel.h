@@ -25,6 +25,9 @@ inline constexpr char kAppId[] = "lumissa";
 class Toplevel {
   public:
     Toplevel(Connection& connection, bool fullScreen);
+    // A window of one fixed size with its own title, as a dialog box is: it draws its own
+    // frame and caption bar.
+    Toplevel(Connection& connection, const char* title, int width, int height);
     ~Toplevel();
     Toplevel(const Toplevel&) = delete;
     Toplevel& operator=(const Toplevel&) = delete;
@@ -36,8 +39,13 @@ class Toplevel {
     bool TakeConfigure(int& width, int& height);
     // The compositor asked the window to close (its close button, or a command).
     bool CloseRequested() const { return closeRequested_; }
+    // Whether a close request came since the last call.
+    bool TakeCloseRequest();
+    // Lets the user move the window with the pointer, after a button press of that serial.
+    void Move(wl_seat* seat, uint32_t serial);
 
   private:
+    void Create(const Globals& globals);
     static void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
     static void OnConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                             wl_array* states);

@@ -3,6 +3,7 @@
 // it). Commands on standard input, each answered "ok" once the compositor has handled it:
 //   move DX DY   relative motion in pixels
 //   click        the left button pressed and released
+//   press        the left button pressed; release: released
 //   wheel        one step of the vertical wheel
 // It prints "ready" when the device exists.
 #include <linux/input-event-codes.h>
@@ -58,6 +59,10 @@ bool Perform(zwlr_virtual_pointer_v1* pointer, const std::string& line) {
         zwlr_virtual_pointer_v1_frame(pointer);
         zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT,
                                        WL_POINTER_BUTTON_STATE_RELEASED);
+    } else if (command == "press" || command == "release") {
+        zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT,
+                                       command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
+                                                          : WL_POINTER_BUTTON_STATE_RELEASED);
     } else if (command == "wheel") {
         zwlr_virtual_pointer_v1_axis(pointer, NowMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                      wl_fixed_from_int(10));

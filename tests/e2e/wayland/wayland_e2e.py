@@ -451,8 +451,8 @@ def window_default_size(s):
 
 def backend_choice(s):
     """WAYLAND_DISPLAY, or wayland-0 in XDG_RUNTIME_DIR, with no DISPLAY: Wayland. With both,
-    X11 unless --wayland; --x11 forces X11. Modes that need X11 are refused on Wayland with one
-    line and -1, and so is a run with no display at all."""
+    X11 unless --wayland; --x11 forces X11. Modes that need X11 (the preview, embedding) are
+    refused on Wayland with one line and -1, and so is a run with no display at all."""
     sway = s.start_sway()
     ref = s.reference(sway.width, sway.height)
     os.symlink(sway.socket, os.path.join(sway.dir, "wayland-0"))
@@ -473,8 +473,6 @@ def backend_choice(s):
         (["/l", "5"], {}, "the preview"),
         (["--root"], {}, "--root and --window-id"),
         (["--window-id", "0x5"], {}, "--root and --window-id"),
-        (["/c"], {}, "the about box"),
-        ([], {}, "the about box"),
         (["--wayland", "--x11", "/s"], {}, "--wayland and --x11"),
         (["/s"], {"WAYLAND_DISPLAY": "wayland-99"}, "cannot connect to the Wayland"),
     ]

@@ -1,10 +1,10 @@
 // The configuration switch: the about box of the saver, run modally by the dialog manager.
+#include "configure.h"
+
 #include <windows.h>
 #include <scrnsave.h>
 
-#include "runner.h"
-
-namespace lumissa::host::x11 {
+namespace lumissa::host {
 
 namespace {
 
@@ -18,7 +18,7 @@ INT_PTR CALLBACK ConfigureDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPA
 }  // namespace
 
 // RegisterDialogClasses first, as the screen-saver library does; the dialog's result is the
-// exit code. An owner is an X window ID carried in the handle.
+// exit code. An owner is a window ID carried in the handle.
 int RunConfiguration(const Launch& launch) {
     if (!RegisterDialogClasses(NULL))
         return 0;
@@ -28,4 +28,4 @@ int RunConfiguration(const Launch& launch) {
                                             ConfigureDialogProc, 0));
 }
 
-}  // namespace lumissa::host::x11
+}  // namespace lumissa::host

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The about box on a Wayland compositor, end to end: `lumissa /c`, `/c:ID` and no arguments
+under a headless sway that each case starts for itself (see wayland_e2e.py), keys from wtype,
+the pointer from lumissa-test-pointer. Every wait is bounded. Exit codes: 0 pass, 1 fail, 77
+skipped (a tool is missing).
+
+    about_box_e2e.py CASE --saver PATH --render PATH --pointer PATH --work DIR
+"""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wayland_e2e import Case  # noqa: E402
+from harness import (case_arguments, check, expect_exit, expect_running, need_tools,  # noqa: E402
+                     run_case, wait_until)
+
+CAPTION = "Лумисса"
+# Where the client area starts in the whole box, inside its frame and caption bar.
+CLIENT_LEFT, CLIENT_TOP = 3, 22
+
+
+def box_view(s, saver):
+    """The about box's window, once it is mapped: its sway node."""
+    def probe():
+        check(saver.poll() is None, f"lumissa ended with {saver.returncode} before the box")
+        views = [v for v in s.sway.views() if v["name"] == CAPTION]
+        return views[0] if views else None
+    return wait_until(probe, 20, "the about box")
+
+
+def rendered_box(s):
+    """The whole box as lumissa-render --about draws it, and its size."""
+    path = os.path.join(s.work, "about.png")
+    done = subprocess.run([s.args.render, "--about", path], capture_output=True, text=True,
+                          timeout=60)
+    check(done.returncode == 0, f"lumissa-render --about: {done.stderr.strip()}")
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                          text=True, timeout=30).stdout.split()
+    return path, int(size[0]), int(size[1])
+
+
+def ok_centre(width, height):
+    """The OK button's centre (68, 76, 50 x 14 dialog units) in pixels of the whole box, from
+    the client size, which is 186 x 105 dialog units."""
+    client_w, client_h = width - 2 * CLIENT_LEFT, height - CLIENT_TOP - CLIENT_LEFT
+    bx, by = round(client_w * 4 / 186), round(client_h * 8 / 105)
+
+    def px(units, base, div):
+        return (units * base + div // 2) // div
+    return (CLIENT_LEFT + px(68, bx, 4) + px(50, bx, 4) // 2,
+            CLIENT_TOP + px(76, by, 8) + px(14, by, 8) // 2)
+
+
+def place(view):
+    x, y = view["geometry"].split("+")[1:]
+    return int(x), int(y)
+
+
+def point_at(pointer, x, y):
+    """The pointer to (x, y) of the layout: into the top-left corner, then there."""
+    pointer.send("move -20000 -20000")
+    pointer.send(f"move {x} {y}")
+
+
+def about_screenshot(s):
+    """`lumissa /c`: a floating window "Лумисса" of the box's size that draws its own frame
+    and caption bar shows the box pixel for pixel as lumissa-render --about draws it. Escape and
+    the compositor's close request leave it open; Enter ends it with 1."""
+    s.start_sway()
+    reference, width, height = rendered_box(s)
+    saver = s.saver("/c")
+    view = box_view(s, saver)
+    check(view["type"] == "floating_con" and view["border"] == "csd",
+          f"the box: {view['type']}, border {view['border']}")
+    check(view["geometry"].startswith(f"{width}x{height}+"), f"the box at {view['geometry']}")
+    s.wait_for_picture(reference, view["geometry"], "the about box")
+    s.sway.key("-k", "Escape")
+    expect_running(saver, "Escape")
+    s.sway.swaymsg(f"[title={CAPTION}]", "kill")
+    expect_running(saver, "the compositor's close request")
+    s.wait_for_picture(reference, view["geometry"], "the about box after Escape")
+    s.sway.key("-k", "Return")
+    expect_exit(saver, 1, "Enter")
+
+
+def about_keys(s):
+    """Space ends the box with no arguments, Enter with /c:ID (Wayland has no windows of other
+    programs: the owner is not used), each with 1; Tab keeps the focus on OK, the only tab
+    stop."""
+    s.start_sway()
+    for args, keys in (([], ["-k", "space"]), (["/c:4097"], ["-k", "Tab", "-k", "Return"])):
+        saver = s.saver(*args)
+        box_view(s, saver)
+        s.sway.key(*keys)
+        expect_exit(saver, 1, f"{args}: {keys}")
+
+
+def about_pointer(s):
+    """A drag on the caption bar moves the box and leaves it open; a click beside OK does
+    nothing; a click on OK ends it with 1."""
+    s.start_sway()
+    _, width, height = rendered_box(s)
+    saver = s.saver("/c")
+    view = box_view(s, saver)
+    pointer = s.pointer()
+    x, y = place(view)
+    point_at(pointer, x + 40, y + 10)
+    for command in ("press", "move 30 -20", "move 20 -10", "release"):
+        pointer.send(command)
+    moved = wait_until(lambda: [v for v in s.sway.views() if place(v) == (x + 50, y - 30)], 20,
+                       "the box moved by the drag")[0]
+    expect_running(saver, "the drag on the caption bar")
+    x, y = place(moved)
+    point_at(pointer, x + 10, y + height - 10)
+    pointer.send("click")
+    expect_running(saver, "a click beside OK")
+    ok_x, ok_y = ok_centre(width, height)
+    point_at(pointer, x + ok_x, y + ok_y)
+    pointer.send("click")
+    expect_exit(saver, 1, "a click on OK")
+
+
+CASES = {
+    "about-screenshot": about_screenshot,
+    "about-keys": about_keys,
+    "about-pointer": about_pointer,
+}
+
+
+def main():
+    args = case_arguments(CASES, "--saver", "--render", "--pointer", "--work")
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    os.chmod(args.work, 0o755)
+
+    def case():
+        need_tools("sway", "swaymsg", "grim", "wtype", "compare", "identify")
+        with contextlib.ExitStack() as stack:
+            CASES[args.case](Case(args, stack))
+
+    return run_case(case)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
