@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace lumissa::host::wayland {
@@ -47,6 +48,8 @@ Connection::~Connection() {
         return;
     if (globals_.idleInhibit)
         zwp_idle_inhibit_manager_v1_destroy(globals_.idleInhibit);
+    if (globals_.decoration)
+        zxdg_decoration_manager_v1_destroy(globals_.decoration);
     if (globals_.wmBase)
         xdg_wm_base_destroy(globals_.wmBase);
     if (globals_.shm)
@@ -88,6 +91,9 @@ void Connection::OnGlobal(void* data, wl_registry* registry, uint32_t name, cons
     } else if (which == zwp_idle_inhibit_manager_v1_interface.name && !g.idleInhibit) {
         g.idleInhibit = Bind<zwp_idle_inhibit_manager_v1>(
             registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
+    } else if (which == zxdg_decoration_manager_v1_interface.name && !g.decoration) {
+        g.decoration = Bind<zxdg_decoration_manager_v1>(
+            registry, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 

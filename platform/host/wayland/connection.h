@@ -12,6 +12,7 @@
 
 struct xdg_wm_base;
 struct zwp_idle_inhibit_manager_v1;
+struct zxdg_decoration_manager_v1;
 
 namespace lumissa::host::wayland {
 
@@ -29,6 +30,7 @@ struct Globals {
     uint32_t seatName = 0;
     uint32_t seatVersion = 0;
     zwp_idle_inhibit_manager_v1* idleInhibit = nullptr;  // null where it is not offered
+    zxdg_decoration_manager_v1* decoration = nullptr;    // null where it is not offered
 };
 
 class Connection {

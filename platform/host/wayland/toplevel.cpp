@@ -1,6 +1,7 @@
 #include "toplevel.h"
 
 #include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace lumissa::host::wayland {
@@ -28,12 +29,25 @@ void Toplevel::Create(const Globals& g) {
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
 }
 
+// Who draws the window's title bar and frame, where the compositor lets the client ask: the
+// compositor (server side) or the window itself (client side). The compositor's answer comes
+// with a configure; where it is client side, the window mode draws none, as where the
+// protocol is missing.
+void Toplevel::AskDecoration(const Globals& g, uint32_t mode) {
+    if (!g.decoration)
+        return;
+    decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(g.decoration, toplevel_);
+    zxdg_toplevel_decoration_v1_set_mode(decoration_, mode);
+}
+
 // The surface is committed without a buffer: the compositor answers with the first
 // configure, and the first buffer follows its acknowledgement.
 Toplevel::Toplevel(Connection& connection, bool fullScreen) {
     const Globals& g = connection.Get();
     Create(g);
     xdg_toplevel_set_title(toplevel_, fullScreen ? kFullScreenTitle : kWindowTitle);
+    if (!fullScreen)
+        AskDecoration(g, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     if (fullScreen) {
         xdg_toplevel_set_fullscreen(toplevel_, nullptr);
@@ -51,11 +65,14 @@ Toplevel::Toplevel(Connection& connection, const char* title, int width, int hei
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     xdg_toplevel_set_min_size(toplevel_, width, height);
     xdg_toplevel_set_max_size(toplevel_, width, height);
+    AskDecoration(connection.Get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
     wl_surface_commit(surface_);
     wl_display_flush(connection.Display());
 }
 
 Toplevel::~Toplevel() {
+    if (decoration_)
+        zxdg_toplevel_decoration_v1_destroy(decoration_);  // before its toplevel
     if (inhibitor_)
         zwp_idle_inhibitor_v1_destroy(inhibitor_);
     xdg_toplevel_destroy(toplevel_);

@@ -1,7 +1,8 @@
 // The saver's surface as an xdg_toplevel: full screen on the output the compositor picks,
 // titled "Screen Saver" and keeping the screen from idling where the compositor offers that,
-// or an ordinary resizable window "Lumissa". Both have the app id "lumissa". The compositor's
-// configure events say the size; the last one is acted on.
+// or an ordinary resizable window "Lumissa" whose title bar and frame the compositor is asked
+// to draw (xdg-decoration), or a dialog box of a fixed size that draws its own. All have the
+// app id "lumissa". The compositor's configure events say the size; the last one is acted on.
 #ifndef LUMISSA_WAYLAND_TOPLEVEL_H
 #define LUMISSA_WAYLAND_TOPLEVEL_H
 
@@ -14,6 +15,7 @@
 struct xdg_surface;
 struct xdg_toplevel;
 struct zwp_idle_inhibitor_v1;
+struct zxdg_toplevel_decoration_v1;
 
 namespace lumissa::host::wayland {
 
@@ -46,6 +48,7 @@ class Toplevel {
 
   private:
     void Create(const Globals& globals);
+    void AskDecoration(const Globals& globals, uint32_t mode);
     static void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
     static void OnConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                             wl_array* states);
@@ -55,6 +58,7 @@ class Toplevel {
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     zwp_idle_inhibitor_v1* inhibitor_ = nullptr;
+    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     bool configured_ = false;
     bool pending_ = false;
     uint32_t serial_ = 0;

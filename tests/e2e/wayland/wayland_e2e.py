@@ -446,6 +446,31 @@ def window_default_size(s):
         expect_exit(saver, 0, f"{args}: q")
 
 
+def window_decorations(s):
+    """--window asks the compositor to draw its title bar and frame: floating, where sway
+    does what the window asks, it has sway's title bar above the show; the about box asks for
+    none, as it draws its own."""
+    s.start_sway("1280x800", ["default_border normal", "default_floating_border normal",
+                              "for_window [app_id=lumissa] floating enable"])
+    saver = s.saver("--window", "-geometry", "500x350")
+    view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
+    check(view["border"] == "normal" and view["deco_rect"]["height"] > 0,
+          f"the window's decoration: border {view['border']}, title bar {view['deco_rect']}")
+    check(view["geometry"].startswith("500x350+"), f"the window at {view['geometry']}")
+    s.wait_for_picture(s.reference(500, 350), view["geometry"], "the Julia set under a title bar")
+    bar = view["deco_rect"]
+    title = pixel_of(s.screenshot(), view["rect"]["x"] + bar["width"] // 2, bar["y"] + 1)
+    check(title not in ("000000", pixel_of(s.screenshot(), 5, 5)),
+          f"no title bar drawn above the window: {title}")
+    s.sway.key("q")
+    expect_exit(saver, 0, "q in the decorated window")
+    about = s.saver("/c")
+    view = wait_until(lambda: s.sway.views(), 20, "the about box")[0]
+    check(view["border"] == "csd", f"the about box's decoration: {view['border']}")
+    s.sway.key("-k", "Return")
+    expect_exit(about, 1, "Enter in the about box")
+
+
 # ---- the choice of back end and the refusals -------------------------------------------
 
 
@@ -496,6 +521,7 @@ CASES = {
     "compositor-death": compositor_death,
     "window": window_mode,
     "window-default-size": window_default_size,
+    "window-decorations": window_decorations,
     "backend-choice": backend_choice,
 }
 
