@@ -12,7 +12,8 @@ source "$here/lib.sh"
 
 build=${1:?usage: test-package.sh BUILD_DIR}
 require dpkg-deb dpkg-query apt-get Xvfb import identify xdotool xscreensaver \
-  xscreensaver-command runuser man python3 desktop-file-validate lintian compare dpkg-parsechangelog
+  xscreensaver-command runuser man python3 desktop-file-validate lintian compare dpkg-parsechangelog \
+  appstreamcli
 [ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null || die "installing the package needs root or sudo without a password"
 
 shopt -s nullglob
@@ -96,6 +97,7 @@ check_contents() {
 /usr/share/icons/hicolor/64x64/apps/lumissa.png
 /usr/share/man/man1/lumissa-render.1.gz
 /usr/share/man/man6/lumissa.6.gz
+/usr/share/metainfo/example.lumissa.Lumissa.metainfo.xml
 /usr/share/xscreensaver/config/lumissa.xml
 EOF
 )
@@ -254,6 +256,34 @@ check_docs() {
   fi
 }
 
+# The AppStream description: valid by appstreamcli (no error or warning), its ID the file's
+# name, launching the installed launcher, and the package's release as the changelog dates it.
+check_metainfo() {
+  local file out
+  file=$(package_files | grep -m1 '^/usr/share/metainfo/.*\.metainfo\.xml$')
+  [ -f "$file" ] || { fail "no metainfo file installed in /usr/share/metainfo"; return; }
+  if out=$(appstreamcli validate --no-net "$file" 2>&1) && ! grep -qE '^[EW]: ' <<<"$out"; then
+    pass "appstreamcli validate $file: $(tail -n1 <<<"$out")"
+  else
+    fail "appstreamcli validate $file: $out"
+  fi
+  local id desktop release date
+  id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$file")
+  [ "$(basename "$file")" = "$id.metainfo.xml" ] && [[ $id =~ ^[a-z]+\.[a-z]+\.[A-Za-z]+$ ]] &&
+    pass "the metainfo's ID $id is reverse-DNS and names its file" ||
+    fail "the metainfo's ID '$id' for the file $(basename "$file")"
+  desktop=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$file")
+  [ -n "$desktop" ] && [ -f "/usr/share/applications/$desktop" ] &&
+    pass "the metainfo launches /usr/share/applications/$desktop" ||
+    fail "the metainfo's launchable '$desktop' is not installed"
+  release=$(sed -n 's:.*<release version="\([^"]*\)" date="\([^"]*\)".*:\1 \2:p' "$file")
+  gzip -dc /usr/share/doc/lumissa/changelog.gz >"$work/metainfo-changelog"
+  date=$(date -u -d "$(dpkg-parsechangelog -l "$work/metainfo-changelog" -S Date)" +%F)
+  [ "$release" = "$(dpkg-deb -f "$deb" Version) $date" ] &&
+    pass "the metainfo's release is the package's: $release" ||
+    fail "the metainfo's release '$release', the package's $(dpkg-deb -f "$deb" Version) $date"
+}
+
 # The command the xscreensaver settings build from the installed description: the mode's
 # name and the arguments of its command elements.
 xscreensaver_command() {
@@ -400,6 +430,7 @@ check_man_pages
 check_desktop_entries
 check_icons
 check_docs
+check_metainfo
 check_full_screen
 check_about_box
 check_xscreensaver
