@@ -10,13 +10,14 @@ skipped (a tool is missing).
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wayland_e2e import Case  # noqa: E402
-from harness import (case_arguments, check, expect_exit, expect_running, need_tools,  # noqa: E402
-                     run_case, wait_until)
+from harness import (case_arguments, check, expect_exit, expect_one_line,  # noqa: E402
+                     expect_running, expect_signal_end, need_tools, run_case, wait_until)
 
 CAPTION = "Лумисса"
 # Where the client area starts in the whole box, inside its frame and caption bar.
@@ -109,12 +110,26 @@ def about_pointer(s):
     pointer = s.pointer()
     x, y = place(view)
     point_at(pointer, x + 40, y + 10)
-    for command in ("press", "move 30 -20", "move 20 -10", "release"):
-        pointer.send(command)
-    moved = wait_until(lambda: [v for v in s.sway.views() if place(v) == (x + 50, y - 30)], 20,
-                       "the box moved by the drag")[0]
+    pointer.send("press")
+
+    # The compositor starts the move when the box asks for it, after the press: until then
+    # the pointer moves alone.
+    def dragging():
+        pointer.send("move 1 0")
+        return place(box_view(s, saver)) != (x, y)
+    wait_until(dragging, 20, "the box following the pointer on its caption bar")
+    x, y = place(box_view(s, saver))
+    dragged = (x + 30, y - 20)
+    pointer.send("move 30 -20")
+    wait_until(lambda: place(box_view(s, saver)) == dragged, 20,
+               f"the box dragged by (30, -20) from {(x, y)}")
+    # Released, the box stays where it is when the pointer moves on.
+    pointer.send("release")
+    pointer.send("move 10 10")
     expect_running(saver, "the drag on the caption bar")
-    x, y = place(moved)
+    check(place(box_view(s, saver)) == dragged,
+          f"the box at {place(box_view(s, saver))} after the release, not {dragged}")
+    x, y = dragged
     point_at(pointer, x + 10, y + height - 10)
     pointer.send("click")
     expect_running(saver, "a click beside OK")
@@ -124,10 +139,27 @@ def about_pointer(s):
     expect_exit(saver, 1, "a click on OK")
 
 
+def about_ends(s):
+    """SIGTERM ends the box at once, by the signal; the compositor's death ends it with one
+    line and status 1."""
+    sway = s.start_sway()
+    saver = s.saver("/c")
+    box_view(s, saver)
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the about box")
+    saver = s.saver()
+    box_view(s, saver)
+    os.killpg(sway.proc.pid, signal.SIGKILL)
+    sway.proc.wait(10)
+    expect_exit(saver, 1, "the about box after the compositor's death")
+    expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
+
+
 CASES = {
     "about-screenshot": about_screenshot,
     "about-keys": about_keys,
     "about-pointer": about_pointer,
+    "about-ends": about_ends,
 }
 
 
