@@ -74,9 +74,11 @@ def about_screenshot(s):
     s.start_sway()
     reference, width, height = rendered_box(s)
     saver = s.saver("/c")
-    view = box_view(s, saver)
-    check(view["type"] == "floating_con" and view["border"] == "csd",
-          f"the box: {view['type']}, border {view['border']}")
+    # Sway settles a floating window's border after the window is mapped.
+    def settled():
+        view = box_view(s, saver)
+        return view if view["type"] == "floating_con" and view["border"] == "csd" else None
+    view = wait_until(settled, 20, "the box floating, drawing its own decoration")
     check(view["geometry"].startswith(f"{width}x{height}+"), f"the box at {view['geometry']}")
     s.wait_for_picture(reference, view["geometry"], "the about box")
     s.sway.key("-k", "Escape")

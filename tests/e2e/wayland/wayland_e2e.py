@@ -453,20 +453,24 @@ def window_decorations(s):
     s.start_sway("1280x800", ["default_border normal", "default_floating_border normal",
                               "for_window [app_id=lumissa] floating enable"])
     saver = s.saver("--window", "-geometry", "500x350")
-    view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
-    check(view["border"] == "normal" and view["deco_rect"]["height"] > 0,
-          f"the window's decoration: border {view['border']}, title bar {view['deco_rect']}")
+
+    # Sway settles the floating window's border after the window is mapped.
+    def decorated():
+        views = s.sway.views()
+        return views and views[0]["border"] == "normal" and views[0]["deco_rect"]["height"] > 0 \
+            and views[0]
+    view = wait_until(decorated, 20, "the window with sway's title bar")
     check(view["geometry"].startswith("500x350+"), f"the window at {view['geometry']}")
     s.wait_for_picture(s.reference(500, 350), view["geometry"], "the Julia set under a title bar")
-    bar = view["deco_rect"]
-    title = pixel_of(s.screenshot(), view["rect"]["x"] + bar["width"] // 2, bar["y"] + 1)
+    rect, bar = view["rect"], view["deco_rect"]
+    title = pixel_of(s.screenshot(), rect["x"] + rect["width"] // 2, rect["y"] - bar["height"] // 2)
     check(title not in ("000000", pixel_of(s.screenshot(), 5, 5)),
           f"no title bar drawn above the window: {title}")
     s.sway.key("q")
     expect_exit(saver, 0, "q in the decorated window")
     about = s.saver("/c")
-    view = wait_until(lambda: s.sway.views(), 20, "the about box")[0]
-    check(view["border"] == "csd", f"the about box's decoration: {view['border']}")
+    wait_until(lambda: [v for v in s.sway.views() if v["border"] == "csd"], 20,
+               "the about box, drawing its own decoration")
     s.sway.key("-k", "Return")
     expect_exit(about, 1, "Enter in the about box")
 
