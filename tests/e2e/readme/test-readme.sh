@@ -74,7 +74,7 @@ drawing_ticks() { awk -F'\t' '$3 != "-"' "$1" | wc -l; }
 check_make_run() {
   local bare=tests/e2e/readme/without-test-packages.sh
   local rendered="No display: rendered one show cycle, [0-9]+ pictures, to out/show-frames/"
-  if run_ok 1800 "$bare env -u DISPLAY make run"; then
+  if run_ok 1800 "$bare env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR make run"; then
     local frames drawings
     frames=$(find "$tree/out/show-frames" -name '*.png' | wc -l)
     drawings=$(drawing_ticks "$tree/out/show-frames/timeline.txt")
@@ -175,6 +175,9 @@ check_make_run_wayland() {
     tail -n 20 "$work/run-wayland.log" | sed 's/^/    /' >&2
   fi
   grep -q "^No display" "$work/run-wayland.log" && fail "make run on Wayland rendered PNG files"
+  grep -qx "Any key, a click or moving the mouse stops the saver." "$work/run-wayland.log" &&
+    pass "make run on Wayland says how to stop the saver" ||
+    fail "make run on Wayland does not say how to stop the saver"
   in_sway wtype -s 400 a
   if wait_exit 15 "$pid"; then
     [ "$exit_code" = 0 ] && pass "a key ends make run on Wayland, status 0" ||
