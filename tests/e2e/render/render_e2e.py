@@ -475,14 +475,16 @@ def limited(max_bytes):
 def file_size_limit(env):
     """A file-size limit (ulimit -f) is a failed write like a full disk: one line, exit 1, no
     temporary file, the replaced file and the earlier frames as they were."""
-    for kind, args in LONG_RUNS.items():
+    runs = dict(LONG_RUNS)
+    # Frames named as the earlier ones: the 43 first (up to 18 KB) fit, the 44th (29 KB) not.
+    runs["frames"] = ["--show", "--size", "256x192", "--cycles", "128", "--frames"]
+    for kind, args in runs.items():
         folder = env.fresh("fsize-" + kind)
         target = os.path.join(folder, "target")
         before = earlier_set(target) if kind == "frames" else None
         if kind != "frames":
             write(target, b"old")
-        # Under the size of the first frame (a Julia set of 2 KB), and of the other outputs.
-        r = env.run(args + [target], preexec_fn=limited(1 << 10))
+        r = env.run(args + [target], preexec_fn=limited(20000))
         check(r.returncode == 1, "%s: exit %d: %s" % (kind, r.returncode, r.stderr))
         one_line(r, target, "File too large")
         check(not temps_in(folder), "%s: no temporary files" % kind)
@@ -521,6 +523,37 @@ def other_stop_signals(env):
                 names = sorted(os.listdir(target))
                 check(names and names == frame_names(len(names), cycles_of(args)),
                       "%s: the frames before stay, without holes" % what)
+
+
+@case
+def stop_over_earlier(env):
+    """A stop signal during a --frames run over an earlier set keeps the frames completed, in
+    place of the earlier ones of those names, and the later earlier ones as they were; the
+    earlier frames kept for a failure go with the temporary files."""
+    for sig in (signal.SIGTERM, signal.SIGQUIT):
+        folder = env.fresh("stop-earlier-%s" % sig.name)
+        frames = os.path.join(folder, "frames")
+        before = earlier_set(frames)
+        p = subprocess.Popen([env.render, "--show", "--size", "64x48", "--cycles", "128",
+                              "--frames", frames], stderr=subprocess.PIPE,
+                             preexec_fn=limited(resource.RLIM_INFINITY))
+        wait_for("a replaced frame", lambda: temps_in(frames) and
+                 read(os.path.join(frames, "0001.png")) != before["0001.png"])
+        p.send_signal(sig)
+        _, err = p.communicate(timeout=BOUND)
+        what = "%s over earlier frames" % sig.name
+        check(p.returncode == -sig, "%s: died by %d, %s" % (what, p.returncode, err))
+        check(not temps_in(folder, frames), "%s: no temporary files or folders" % what)
+        names = sorted(os.listdir(frames))
+        check(names == frame_names(len(names)) and len(names) >= 100, "%s: no holes" % what)
+        for n in names:
+            data = read(os.path.join(frames, n))
+            check(looks_like("output", data), "%s: %s whole" % (what, n))
+            if n in before and data == before[n]:
+                later = [m for m in before if m > n]
+                check(all(read(os.path.join(frames, m)) == before[m] for m in later),
+                      "%s: after the first earlier frame left, all the later ones" % what)
+                break
 
 
 @case
