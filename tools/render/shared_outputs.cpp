@@ -91,7 +91,8 @@ void RefuseSharedOutputs(const Options& o) {
         }
         if (!o.frames.empty() && InFrames(*files[i].second, o)) {
             throw UsageError(std::string(files[i].first) + " '" + *files[i].second +
-                             "' is in the place of a frame of --frames '" + o.frames + "'");
+                             "' is a frame of --frames '" + o.frames +
+                             "': give each output its own");
         }
     }
 }
