@@ -43,6 +43,8 @@ Identity IdentityOf(const std::string& name) {
     std::filesystem::path resolved =
         std::filesystem::weakly_canonical(std::filesystem::absolute(FollowLinks(name)), ec);
     id.resolved = (ec ? std::filesystem::path(name).lexically_normal() : resolved).string();
+    while (id.resolved.size() > 1 && id.resolved.back() == '/')  // "dir/" is "dir"
+        id.resolved.pop_back();
     return id;
 }
 

@@ -601,6 +601,7 @@ def shared_outputs(env):
         show + ["--frames", "frames", "--timeline", "to-frame"],
         show + ["--frames", "frames", "--trace", "./frames/../frames/0078.png"],
         show + ["--frames", "frames", "--timeline", "frames"],
+        show + ["--frames", "frames/", "--timeline", "frames//0001.png"],
         show + ["--cycles", "129", "--frames", "frames", "--timeline", "frames/10062.png"],
     ]
     for args in refused:
