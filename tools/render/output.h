@@ -86,8 +86,10 @@ class OutputFile {
 
 // The earlier files that the frames of a run replace, kept (hard-linked, or moved where the
 // file system has no hard links, into a hidden folder .lumissa-XXXXXX beside them) until the
-// run ends: put back by a run that fails, removed once it has succeeded. One at a time: a stop
-// signal removes what it keeps, since the frames completed before the signal stay.
+// run ends: put back by a run that fails, removed once it has succeeded. Keeping the old
+// rather than holding back the new lets each frame appear as soon as it is drawn, and takes
+// no more room than the earlier set and the new one. One at a time: a stop signal removes
+// what it keeps, since the frames completed before the signal stay.
 class KeptFiles {
   public:
     KeptFiles() = default;
