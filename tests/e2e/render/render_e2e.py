@@ -398,6 +398,21 @@ def failed_frames_keep_earlier(env):
 
 
 @case
+def failed_figure_keeps_trace(env):
+    """A figure whose picture does not fit on the disk leaves its trace as it was, though the
+    trace itself was written whole: outputs are put in place only once all are written."""
+    folder = os.path.join(env.work, "full-figure")
+    mount_tmpfs(folder, "256k")
+    trace, png = os.path.join(folder, "trace"), os.path.join(folder, "koch.png")
+    write(trace, b"old")
+    r = env.run(["--figure", "koch", "--size", "8192x8192", "--trace", trace, "--output", png])
+    check(r.returncode == 1, "exit %d: %s" % (r.returncode, r.stderr))
+    one_line(r, png, "No space left on device")
+    check(read(trace) == b"old", "the trace is as it was")
+    check(sorted(os.listdir(folder)) == ["trace"], "nothing else: %s" % os.listdir(folder))
+
+
+@case
 def frames_only_regular(env):
     """A FIFO, a symlink or a folder at a frame's name is refused with one line naming it, at
     once; the earlier frames stay as they were and the odd entry stays what it was."""
