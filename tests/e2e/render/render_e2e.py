@@ -594,13 +594,14 @@ def ignored_hangup(env):
 @case
 def shared_outputs(env):
     """Two outputs of one run that are one file, by any name (the same name, ./name, a link,
-    a name under '..', a frame of the run), are refused with one line before anything is
+    a hard link, a name under '..', a frame of the run), are refused with one line before anything is
     written; different files, /dev/null twice and names beside the frames are fine."""
     folder = env.fresh("shared")
     frames = os.path.join(folder, "frames")
     old = os.path.join(folder, "old")
     write(old, b"old")
     os.symlink("old", os.path.join(folder, "link"))
+    os.link(old, os.path.join(folder, "hard"))
     os.symlink("new", os.path.join(folder, "dangling"))
     os.makedirs(os.path.join(folder, "sub"))
     os.symlink("frames/0003.png", os.path.join(folder, "to-frame"))
@@ -610,6 +611,7 @@ def shared_outputs(env):
         fig + ["--output", "new", "--trace", "new"],
         fig + ["--output", "old", "--trace", "./old"],
         fig + ["--output", "link", "--trace", "old"],
+        fig + ["--output", "hard", "--trace", "old"],
         fig + ["--output", "dangling", "--trace", "sub/../new"],
         show + ["--trace", "new", "--timeline", folder + "//new"],
         show + ["--frames", "frames", "--timeline", "frames/0003.png"],
