@@ -38,13 +38,16 @@ mkdir -p "$build/crashes"
 
 # The longest input a target may try: a command line, an argument list, one drawing's fields.
 declare -A max_len=([cmdline-fuzz]=256 [options-fuzz]=1024 [renderer-fuzz]=64)
+# A drawing of a large figure takes a hundred times one of a small one: the renderer's inputs
+# are chosen with their running time counted, so a minute tries several times more of them.
+declare -A extra=([cmdline-fuzz]="" [options-fuzz]="" [renderer-fuzz]="-entropic_scale_per_exec_time=1")
 
 declare -A pids
 for target in "${targets[@]}"; do
     work=$build/corpus/$target
     mkdir -p "$work"
     "$build/$target" -max_total_time="$seconds" -timeout=30 -max_len="${max_len[$target]}" \
-        -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
+        -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" ${extra[$target]} \
         "$work" "$root/tests/fuzz/corpus/$target" >"$build/$target.log" 2>&1 &
     pids[$target]=$!
 done

@@ -1,6 +1,7 @@
 // Fuzzes lumissa-render's option parsing. The input is the argument list, one argument per
-// line. Bad input may only raise UsageError, with a one-line message (any other exception
-// ends the process, as it would the tool); options that are accepted must be ones the tool
+// line. Bad input may only raise UsageError, with a one-line message that the tool prints
+// with no control character left (any other exception ends the process, as it would the
+// tool); options that are accepted must be ones the tool
 // can act on: a size within 65536 x 65536 and 2^28 pixels, finite numbers, a level the
 // figure has, at least one cycle.
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "one_line.h"
 #include "options.h"
 
 using lumissa::render::Options;
@@ -73,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // One clear line: arguments here hold no newline, so neither may the message.
         std::string message = e.what();
         Check(!message.empty() && message.find('\n') == std::string::npos);
+        for (char c : lumissa::render::OneLine(message))
+            Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
         return 0;
     }
     CheckAccepted(o);

@@ -1,13 +1,16 @@
 // Fuzzes the renderers: any figure with any level, colour, moiré divisor and hopalong
 // parameters, on a client area up to 64 x 64, from any current position and random state,
-// with every drawing call traced. Each call must give back what it took: the device context
-// released, no pen alive, the old pen selected again, no stock object deleted, the random
-// source advanced by exactly the figure's draws. A level outside a figure's table draws
-// nothing; pixel figures never move the current position or create a pen.
+// with every drawing call traced unless the input says otherwise. Each call must give back
+// what it took: the device context released, no pen alive, the old pen selected again, no
+// stock object deleted, the random source advanced by exactly the figure's draws. A level
+// outside a figure's table draws nothing; pixel figures never move the current position or
+// create a pen. Building and checking the trace lines takes about half of a drawing's time,
+// so an input with the top bit of its figure byte set draws untraced: the fuzzer keeps both
+// kinds, since they reach different code, and a minute tries more drawings.
 //
-// Input layout (little-endian, missing bytes read as 0): figure, width, height (one byte
-// each), level (int32), colour (uint32), divisor, a, b, c (float32), random state (uint32),
-// start x, start y (int32).
+// Input layout (little-endian, missing bytes read as 0): figure (low 7 bits) and untraced
+// (top bit), width, height (one byte each), level (int32), colour (uint32), divisor, a, b, c
+// (float32), random state (uint32), start x, start y (int32).
 #include <windows.h>
 
 #include <cstddef>
@@ -47,6 +50,7 @@ struct Input {
     float divisor, a, b, c;
     uint32_t randState;
     int32_t x0, y0;
+    bool untraced;
 };
 
 class Reader {
@@ -71,7 +75,9 @@ class Reader {
 Input Decode(const uint8_t* data, size_t size) {
     Reader r(data, size);
     Input in;
-    in.figure = r.Take<uint8_t>();
+    uint8_t figure = r.Take<uint8_t>();
+    in.figure = figure & 0x7F;
+    in.untraced = (figure & 0x80) != 0;
     in.width = r.Take<uint8_t>();
     in.height = r.Take<uint8_t>();
     in.level = r.Take<int32_t>();
@@ -91,39 +97,40 @@ void Check(bool ok) {
         std::abort();
 }
 
-// Checks that every trace line is a known call, and counts the calls that draw. Names are
-// compared by hand: this runs for every call of a drawing.
+// Checks that every trace line is a known call, and counts the calls that draw. This runs
+// for every call of a drawing: the line's name, up to a blank or the line end, is looked up
+// by its first letter and length, then compared once.
 class CheckingSink : public gdi::TraceSink {
   public:
     void Line(const char* text, size_t length) override {
         Check(length > 0 && length < 128 && text[length - 1] == '\n');
-        static const char* const kBookkeeping[] = {"GetDC", "ReleaseDC", "GetClientRect",
-                                                   "SelectObject", "DeleteObject"};
-        static const char* const kDrawing[] = {"SetPixel", "GetPixel",  "MoveToEx", "LineTo",
-                                               "AngleArc", "CreatePen", "FillRect"};
-        for (const char* name : kDrawing) {
-            if (Named(text, name)) {
-                ++drawingCalls;
-                return;
-            }
-        }
-        for (const char* name : kBookkeeping) {
-            if (Named(text, name))
-                return;
-        }
-        Check(false);
+        size_t n = 0;
+        while (text[n] != ' ' && text[n] != '\n')
+            ++n;
+        const Call* call = Find(text, n);
+        Check(call != nullptr);
+        drawingCalls += call->draws;
     }
     long drawingCalls = 0;
 
   private:
-    // The line starts with the name, then a blank or the end of the line.
-    static bool Named(const char* text, const char* name) {
-        size_t i = 0;
-        for (; name[i] != '\0'; ++i) {
-            if (text[i] != name[i])
-                return false;
+    struct Call {
+        const char* name;
+        size_t length;
+        bool draws;
+    };
+    static const Call* Find(const char* text, size_t n) {
+        static const Call kCalls[] = {
+            {"SetPixel", 8, true},        {"GetPixel", 8, true},       {"MoveToEx", 8, true},
+            {"LineTo", 6, true},          {"AngleArc", 8, true},       {"CreatePen", 9, true},
+            {"FillRect", 8, true},        {"GetDC", 5, false},         {"ReleaseDC", 9, false},
+            {"GetClientRect", 13, false}, {"SelectObject", 12, false}, {"DeleteObject", 12, false},
+        };
+        for (const Call& call : kCalls) {
+            if (call.name[0] == text[0] && call.length == n && std::memcmp(call.name, text, n) == 0)
+                return &call;
         }
-        return text[i] == ' ' || text[i] == '\n';
+        return nullptr;
     }
 };
 
@@ -185,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const gdi::ObjectCounts before = gdi::CountObjects();
 
     CheckingSink sink;
-    gdi::SetTraceSink(&sink);
+    gdi::SetTraceSink(in.untraced ? nullptr : &sink);
     Draw(index, hwnd, in);
     gdi::SetTraceSink(nullptr);
 
@@ -196,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(SaverRandState() == AdvanceRandState(in.randState, renderer.randDraws));
     bool hasLevels = renderer.minLevel <= renderer.maxLevel;
     if (hasLevels && (in.level < renderer.minLevel || in.level > renderer.maxLevel)) {
-        Check(sink.drawingCalls == 0 && AllBlack(window.Fb()));
+        Check(sink.drawingCalls == 0 && after.created == before.created && AllBlack(window.Fb()));
     }
     if (renderer.pixelsOnly) {
         Check(after.created == before.created);

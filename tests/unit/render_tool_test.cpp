@@ -1,11 +1,13 @@
 // lumissa-render's contract: bad input, output files written whole, option forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
 #include "options.h"
 #include "scene_table.h"
+#include "show.h"
 #include "tool.h"
 
 using lumissa::render::Options;
@@ -252,4 +254,63 @@ TEST(RenderTool, FramesOfOneCycle) {
     std::snprintf(last, sizeof last, "%04d.png", drawings);
     EXPECT_TRUE(std::filesystem::exists(frames / "0001.png"));
     EXPECT_TRUE(std::filesystem::exists(frames / last));
+}
+
+// Frame names keep four digits while a run's last frame number fits, and take as many as it
+// has beyond, so that they sort in drawing order: 128 cycles are 9984 frames, 129 are 10062.
+TEST(RenderTool, FrameNamesSortInDrawingOrder) {
+    const struct {
+        int cycles;
+        long index;
+        const char* name;
+    } cases[] = {
+        {1, 1, "0001.png"},      {1, 78, "0078.png"},        {128, 9984, "9984.png"},
+        {129, 1, "00001.png"},   {129, 10062, "10062.png"},  {1282, 99996, "99996.png"},
+        {1283, 1, "000001.png"}, {100000, 1, "0000001.png"}, {100000, 7800000, "7800000.png"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        o.cycles = c.cycles;
+        EXPECT_EQ(lumissa::render::FrameName(
+                      c.index, lumissa::render::FrameDigits(lumissa::render::FrameCount(o))),
+                  c.name)
+            << c.cycles << " cycles, frame " << c.index;
+    }
+    TempDir dir;
+    auto frames = dir / "frames";
+    auto result =
+        RunTool({"--show", "--size", "1x1", "--cycles", "129", "--frames", frames.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(frames))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 129u * lumissa::test::DrawingsPerCycle());
+    for (size_t i = 0; i < names.size(); ++i) {
+        char want[16];
+        std::snprintf(want, sizeof want, "%05zu.png", i + 1);
+        ASSERT_EQ(names[i], want);
+    }
+}
+
+// Whatever a value holds, an error is one line: control characters in it are escaped.
+TEST(RenderTool, ErrorsOnOneLineWhateverTheValue) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* shown;
+    } cases[] = {
+        {{"--figure", "ju\nlia"}, "'ju\\nlia'"},
+        {{"--figure", "koch", "--size", "8\r\nx8"}, "'8\\r\\nx8'"},
+        {{"--bogus\t\x1b[2J"}, "'--bogus\\t\\x1B[2J'"},
+        {{"--figure", "koch", "--output", (dir / "no\nsuch/a\\b.png").string()},
+         "no\\nsuch/a\\\\b.png"},
+        {{"--show", "--size", "8x8", "--timeline", (dir / "\x7f\n/t").string()}, "\\x7F\\n/t"},
+    };
+    for (const auto& c : cases) {
+        auto result = RunTool(c.args);
+        EXPECT_NE(result.exitCode, 0) << c.shown;
+        EXPECT_EQ(CountLines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
+    }
 }

@@ -13,7 +13,9 @@
 #include "dialog/dialog_box.h"
 #include "figures.h"
 #include "fractals.h"
+#include "one_line.h"
 #include "options.h"
+#include "shared_outputs.h"
 #include "output.h"
 #include "show.h"
 
@@ -37,9 +39,11 @@ class TraceTarget {
         gdi::SetTraceSink(sink_.get());
     }
     ~TraceTarget() { gdi::SetTraceSink(nullptr); }
-    void Check() const {
+    OutputFile* File() const { return file_.get(); }
+    void Complete() {
+        gdi::SetTraceSink(nullptr);
         if (file_)
-            file_->Check();
+            file_->Complete();
     }
     void Finish() {
         gdi::SetTraceSink(nullptr);
@@ -61,14 +65,22 @@ int Answer(const std::string& text) {
 }
 
 // A single figure on a fresh black surface, as the first drawing of a new process would be.
+// Both outputs are written whole before either is put in place.
 void RunFigure(const Options& o) {
     gdi::Window window(o.width, o.height);
     SetSaverRandState(1);
     TraceTarget trace(o.trace);
     DrawFigure(window.Handle(), o);
+    trace.Complete();
+    std::unique_ptr<OutputFile> png;
+    if (!o.output.empty()) {
+        png = std::make_unique<OutputFile>(o.output);
+        WritePng(*png, window.Fb());
+        png->Complete();
+    }
     trace.Finish();
-    if (!o.output.empty())
-        WritePng(o.output, window.Fb());
+    if (png)
+        png->Commit();
 }
 
 // The about box's dialog procedure, called as a dialog procedure is.
@@ -86,7 +98,7 @@ void RunAbout(const Options& o) {
     dialog::RenderDialog(*dlg, AboutProc, 0, fb, &fontError);
     if (!fontError.empty()) {
         std::fprintf(stderr, "lumissa-render: %s; the box is drawn without text\n",
-                     fontError.c_str());
+                     OneLine(fontError).c_str());
     }
     WritePng(o.about, fb);
 }
@@ -97,13 +109,14 @@ int Run(const std::vector<std::string>& args) {
         return Answer(UsageText());
     if (o.version)
         return Answer(std::string("lumissa-render ") + LUMISSA_VERSION + "\n");
+    RefuseSharedOutputs(o);
     if (!o.about.empty()) {
         RunAbout(o);
         return 0;
     }
     if (o.show) {
         TraceTarget trace(o.trace);
-        RunShow(o, [&trace] { trace.Check(); });
+        RunShow(o, trace.File());
         trace.Finish();
     } else {
         RunFigure(o);
@@ -121,10 +134,10 @@ int main(int argc, char** argv) {
     try {
         return lumissa::render::Run(args);
     } catch (const lumissa::render::UsageError& e) {
-        std::fprintf(stderr, "lumissa-render: %s\n", e.what());
+        std::fprintf(stderr, "lumissa-render: %s\n", lumissa::render::OneLine(e.what()).c_str());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumissa-render: %s\n", e.what());
+        std::fprintf(stderr, "lumissa-render: %s\n", lumissa::render::OneLine(e.what()).c_str());
         return 1;
     }
 }

@@ -29,10 +29,67 @@ struct TempSlot {
 TempSlot g_slots[kSlots];
 std::atomic<bool> g_stopping{false};
 mode_t g_umask = 022;
-const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The folder of the kept files (state 2 once it exists), and the highest index kept in it. A
+// frame is put in place between Enter and Leave of g_committing, which the handler waits out:
+// it then sees the folder and every file kept in it.
+struct KeptState {
+    std::atomic<int> state{0};
+    std::atomic<long> last{0};
+    char folder[PATH_MAX];
+};
+KeptState g_kept;
+std::atomic<int> g_committing{0};
+
+// The signals whose default action ends the process and that come from outside it: faults
+// of the program itself (SIGSEGV, SIGABRT, ...) are left alone.
+std::vector<int> StopSignals() {
+    std::vector<int> sigs = {SIGTERM, SIGINT,  SIGHUP, SIGQUIT, SIGALRM,   SIGUSR1,
+                             SIGUSR2, SIGXCPU, SIGIO,  SIGPROF, SIGVTALRM, SIGPWR};
+#ifdef SIGSTKFLT
+    sigs.push_back(SIGSTKFLT);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigs.push_back(sig);
+    return sigs;
+}
+
+const std::vector<int>& StopSignalList() {
+    static const std::vector<int> sigs = StopSignals();
+    return sigs;
+}
+
+// folder/index in decimal, with no allocation: the signal handler uses it.
+void KeptName(const char* folder, long index, char* out) {
+    size_t n = strlen(folder);
+    std::memcpy(out, folder, n);
+    out[n++] = '/';
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index > 0 && d < 24);
+    while (d > 0)
+        out[n++] = digits[--d];
+    out[n] = '\0';
+}
+
+void DropKeptFromHandler() {
+    if (g_kept.state.load() != 2)
+        return;
+    static char name[PATH_MAX + 24];
+    for (long i = 1, last = g_kept.last.load(); i <= last; ++i) {
+        KeptName(g_kept.folder, i, name);
+        unlink(name);
+    }
+    rmdir(g_kept.folder);
+}
 
 void OnStopSignal(int sig) {
     g_stopping.store(true);
+    while (g_committing.load() > 0) {
+    }
     for (TempSlot& slot : g_slots) {
         int state;
         while ((state = slot.state.load()) == 1) {
@@ -40,6 +97,7 @@ void OnStopSignal(int sig) {
         if (state == 2)
             unlink(slot.name);
     }
+    DropKeptFromHandler();
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -56,7 +114,35 @@ std::string Reason(const std::string& path, int error) {
     throw std::runtime_error(Reason(path, error));
 }
 
-// The file a name stands for: symlinks followed, also to a name that does not exist yet.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* KindOf(mode_t mode) {
+    return S_ISLNK(mode)    ? "a symbolic link"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "a device";
+}
+
+// A frame is put in place while the handler waits; false if a stop signal came first.
+class Committing {
+  public:
+    Committing() {
+        g_committing.fetch_add(1);
+        stopped_ = g_stopping.load();
+    }
+    ~Committing() { g_committing.fetch_sub(1); }
+    bool Stopped() const { return stopped_; }
+
+  private:
+    bool stopped_;
+};
+
+}  // namespace
+
 std::string FollowLinks(const std::string& path) {
     std::string name = path;
     for (int hops = 0; hops < 40; ++hops) {
@@ -74,32 +160,25 @@ std::string FollowLinks(const std::string& path) {
     Refuse(path, ELOOP);
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 void SetUpOutputs() {
     g_umask = umask(0);
     umask(g_umask);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction sa = {};
     sa.sa_handler = OnStopSignal;
     sigfillset(&sa.sa_mask);
-    for (int sig : kStopSignals) {
+    for (int sig : StopSignalList()) {
         struct sigaction old = {};
-        sigaction(sig, &sa, &old);
-        if (old.sa_handler == SIG_IGN)  // as under nohup: left ignored
-            sigaction(sig, &old, nullptr);
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)  // as under nohup
+            sigaction(sig, &sa, nullptr);
     }
 }
 
 StopSignalsBlocked::StopSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : kStopSignals)
+    for (int sig : StopSignalList())
         sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
@@ -108,27 +187,21 @@ StopSignalsBlocked::~StopSignalsBlocked() {
     pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-    if (path == "-") {
+OutputFile::OutputFile(const std::string& path, Target kind) : path_(path) {
+    if (path == "-" && kind == Target::kAny) {
         fd_ = STDOUT_FILENO;
         return;
     }
-    target_ = FollowLinks(path);
+    target_ = kind == Target::kAny ? FollowLinks(path) : path;
     struct stat st;
-    if (stat(target_.c_str(), &st) != 0) {
+    if (lstat(target_.c_str(), &st) != 0) {
         if (errno != ENOENT)
             Refuse(path, errno);
-        OpenTemp(target_, 0666 & ~g_umask);
+        OpenTemp(target_, nullptr);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode))
-            Refuse(path, EISDIR);
-        fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
-            Refuse(path, errno);
-        closeFd_ = true;
-        target_.clear();
+        OpenDirect(target_, st, kind);
         return;
     }
     if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
@@ -137,11 +210,29 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         throw std::runtime_error("will not replace '" + path +
                                  "': it has other hard links, which would keep the old content");
     }
-    OpenTemp(target_, st.st_mode & 07777);
+    replaces_ = true;
+    OpenTemp(target_, &st);
 }
 
-// A temporary file beside the target, known to the signal handler from before it exists.
-void OutputFile::OpenTemp(const std::string& target, mode_t mode) {
+// A device or a FIFO, written as it is; a frame refuses anything but a regular file.
+void OutputFile::OpenDirect(const std::string& target, const struct stat& st, Target kind) {
+    if (S_ISDIR(st.st_mode))
+        Refuse(path_, EISDIR);
+    if (kind == Target::kRegular) {
+        throw std::runtime_error("will not write '" + path_ + "': it is " + KindOf(st.st_mode) +
+                                 ", and frames are written only as regular files");
+    }
+    fd_ = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0)
+        Refuse(path_, errno);
+    closeFd_ = true;
+    target_.clear();
+}
+
+// A temporary file beside the target, known to the signal handler from before it exists. It
+// takes the owner, group and mode of the file it replaces, as far as the user may give them
+// (the group alone where the owner cannot be given); a new one 0666 less the umask.
+void OutputFile::OpenTemp(const std::string& target, const struct stat* replaced) {
     std::string templ = FolderOf(target) + "/.lumissa-XXXXXX";
     if (templ.size() >= PATH_MAX)
         Refuse(path_, ENAMETOOLONG);
@@ -164,7 +255,12 @@ void OutputFile::OpenTemp(const std::string& target, mode_t mode) {
     }
     slot.state.store(2);
     closeFd_ = true;
-    if (fchmod(fd_, mode) != 0)
+    if (replaced && fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
+        if (errno != EPERM ||
+            (fchown(fd_, static_cast<uid_t>(-1), replaced->st_gid) != 0 && errno != EPERM))
+            Fail();
+    }
+    if (fchmod(fd_, replaced ? replaced->st_mode & 07777 : 0666 & ~g_umask) != 0)
         Fail();
 }
 
@@ -212,7 +308,7 @@ void OutputFile::Flush() {
     buffer_.clear();
 }
 
-void OutputFile::Commit() {
+void OutputFile::Complete() {
     Check();
     Flush();
     if (closeFd_) {
@@ -220,12 +316,89 @@ void OutputFile::Commit() {
         if (close(fd_) != 0)
             Fail();
     }
-    if (slot_ < 0)
-        return;
+}
+
+void OutputFile::Rename() {
     if (rename(g_slots[slot_].name, target_.c_str()) != 0)
         Fail();
     g_slots[slot_].state.store(0);
     slot_ = -1;
+}
+
+void OutputFile::Commit() {
+    Complete();
+    if (slot_ >= 0)
+        Rename();
+}
+
+void OutputFile::Commit(KeptFiles& kept, long index) {
+    Complete();
+    if (slot_ < 0)
+        return;
+    Committing committing;
+    if (committing.Stopped())
+        throw std::runtime_error("stopped");
+    bool moved = replaces_ && kept.Keep(target_, index);
+    try {
+        Rename();
+    } catch (const std::exception&) {
+        if (moved)
+            rename(kept.NameOf(index).c_str(), target_.c_str());
+        throw;
+    }
+}
+
+KeptFiles::~KeptFiles() {
+    Drop();
+}
+
+std::string KeptFiles::NameOf(long index) const {
+    return folder_ + "/" + std::to_string(index);
+}
+
+// Made on the first file kept, in the target's folder: a rename stays on its file system.
+bool KeptFiles::Keep(const std::string& target, long index) {
+    if (folder_.empty()) {
+        std::string templ = FolderOf(target) + "/.lumissa-XXXXXX";
+        if (templ.size() >= PATH_MAX)
+            Refuse(target, ENAMETOOLONG);
+        std::memcpy(g_kept.folder, templ.c_str(), templ.size() + 1);
+        g_kept.last.store(0);
+        g_kept.state.store(1);
+        if (!mkdtemp(g_kept.folder)) {
+            int error = errno;
+            g_kept.state.store(0);
+            Refuse(target, error);
+        }
+        folder_ = g_kept.folder;
+        g_kept.state.store(2);
+    }
+    std::string name = NameOf(index);
+    bool moved = false;
+    if (link(target.c_str(), name.c_str()) != 0) {
+        if (errno == ENOENT)  // gone meanwhile: nothing to keep
+            return false;
+        if ((errno != EPERM && errno != EOPNOTSUPP) || rename(target.c_str(), name.c_str()) != 0)
+            Refuse(target, errno);
+        moved = true;
+    }
+    g_kept.last.store(index);
+    return moved;
+}
+
+bool KeptFiles::Restore(long index, const std::string& path) {
+    return !folder_.empty() && rename(NameOf(index).c_str(), path.c_str()) == 0;
+}
+
+void KeptFiles::Drop() {
+    if (folder_.empty())
+        return;
+    StopSignalsBlocked blocked;
+    for (long i = 1, last = g_kept.last.load(); i <= last; ++i)
+        unlink(NameOf(i).c_str());
+    rmdir(folder_.c_str());
+    g_kept.state.store(0);
+    folder_.clear();
 }
 
 void OutputTraceSink::Line(const char* text, size_t length) {

@@ -16,11 +16,9 @@ size_t WorkerCount() {
     return n < 2 ? 1 : n > 8 ? 8 : n - 1;
 }
 
-// The copies in flight take at most this much memory together (five 1920x1080 frames), except
-// that kMinCopies are allowed whatever the size, so that large frames are still written side by
-// side: three copies of 3840x2160 take 95 MiB.
+// The copies in flight take at most this much memory together (five 1920x1080 frames, one of
+// 3840x2160); a larger frame has one copy, which the next frame waits for.
 constexpr size_t kCopyBytes = size_t{40} << 20;
-constexpr size_t kMinCopies = 3;
 
 }  // namespace
 
@@ -42,27 +40,31 @@ PngPool::~PngPool() {
     turn_.notify_all();
     for (auto& t : threads_)
         t.join();
-    if (!finished_)
-        RemoveWritten();
+    if (!done_)
+        UndoWritten();
 }
 
-// Last first, so that the files left are always the first ones.
-void PngPool::RemoveWritten() {
-    for (auto it = written_.rbegin(); it != written_.rend(); ++it)
-        unlink(it->c_str());
+// Last first, so that the files left are always the first ones; a stop signal meanwhile waits
+// until the folder is as it was.
+void PngPool::UndoWritten() {
+    StopSignalsBlocked blocked;
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+        if (!kept_.Restore(it->index, it->path))
+            unlink(it->path.c_str());
+    }
     written_.clear();
+    kept_.Drop();
 }
 
-// More copies than one for each worker and the one being made would only wait.
-size_t PngPool::CopiesFor(size_t pictureBytes) const {
-    size_t copies = std::max(kCopyBytes / std::max<size_t>(pictureBytes, 1), kMinCopies);
-    return std::min(copies, threads_.size() + 1);
+size_t PngPool::CopiesFor(size_t pictureBytes, size_t workers) {
+    size_t copies = std::max<size_t>(kCopyBytes / std::max<size_t>(pictureBytes, 1), 1);
+    return std::min(copies, workers + 1);
 }
 
 // A spare copy, or a new one while the pool holds fewer than its bound; waits otherwise.
 std::unique_ptr<PngPool::Job> PngPool::TakeCopy(size_t pictureBytes) {
     std::unique_lock lock(mutex_);
-    size_t limit = CopiesFor(pictureBytes);
+    size_t limit = CopiesFor(pictureBytes, threads_.size());
     room_.wait(lock, [&] { return !spare_.empty() || copies_ < limit; });
     if (spare_.empty()) {
         ++copies_;
@@ -73,10 +75,11 @@ std::unique_ptr<PngPool::Job> PngPool::TakeCopy(size_t pictureBytes) {
     return job;
 }
 
-void PngPool::Write(const std::string& path, const gdi::Framebuffer& fb) {
+void PngPool::Write(const std::string& path, long index, const gdi::Framebuffer& fb) {
     std::unique_ptr<Job> job = TakeCopy(fb.Pixels().size() * sizeof(uint32_t));
     // Copied outside the lock: the workers go on meanwhile.
     job->path = path;
+    job->index = index;
     job->fb = fb;
     {
         std::lock_guard lock(mutex_);
@@ -98,15 +101,23 @@ void PngPool::Finish() {
     finished_ = true;
 }
 
+void PngPool::Done() {
+    if (!finished_)
+        throw std::logic_error("PngPool::Done before Finish");
+    done_ = true;
+    written_.clear();
+    kept_.Drop();
+}
+
 void PngPool::WriteInTurn(Job& job) {
-    OutputFile out(job.path);
+    OutputFile out(job.path, Target::kRegular);
     WritePng(out, job.fb);
     std::unique_lock lock(mutex_);
     turn_.wait(lock, [&] { return next_ == job.seq || failed_; });
     if (failed_)
         return;
-    out.Commit();
-    written_.push_back(job.path);
+    out.Commit(kept_, job.index);
+    written_.push_back({job.path, job.index});
     ++next_;
     turn_.notify_all();
 }

@@ -1,5 +1,6 @@
 #include "show.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,10 +30,13 @@ class DelayRecorder : public host::HostObserver {
     long delay_ = -1;
 };
 
-std::string FramePath(const std::string& dir, long index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04ld.png", index);
-    return (std::filesystem::path(dir) / name).string();
+long DrawingsPerCycle() {
+    long drawings = 0;
+    for (int i = 0; i < cScenes; ++i) {
+        if (aScenes[i].pszFigure != nullptr)
+            drawings += SceneSteps(&aScenes[i]);
+    }
+    return drawings;
 }
 
 void MakeFrameDir(const std::string& dir) {
@@ -51,9 +55,25 @@ void WriteTick(OutputFile& timeline, int64_t time, int scene, const std::string&
 
 }  // namespace
 
+long FrameCount(const Options& o) {
+    return DrawingsPerCycle() * o.cycles;
+}
+
+int FrameDigits(long count) {
+    return std::max(4, static_cast<int>(std::to_string(count).size()));
+}
+
+std::string FrameName(long index, int digits) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%0*ld.png", digits, index);
+    return name;
+}
+
 // One timeline line per tick: TIME_MS, the scene the tick ran, the renderer call and the
-// delay armed after it. A frame is written after every tick that called a renderer.
-void RunShow(const Options& o, const std::function<void()>& afterTick) {
+// delay armed after it. A frame is written after every tick that called a renderer. Each
+// output is written whole before any is put in place, and the earlier frames that new ones
+// replace are let go last, so a failure at any point leaves every earlier file as it was.
+void RunShow(const Options& o, OutputFile* trace) {
     if (!o.frames.empty())
         MakeFrameDir(o.frames);
     std::unique_ptr<OutputFile> timeline;
@@ -63,6 +83,7 @@ void RunShow(const Options& o, const std::function<void()>& afterTick) {
     std::string call;
     SetCallLog(&call);
     PngPool pngs;
+    const int digits = FrameDigits(FrameCount(o));
     host::HeadlessSaver saver(o.width, o.height);
     saver.GetHost().SetObserver(&delays);
     long frame = 0;
@@ -76,17 +97,28 @@ void RunShow(const Options& o, const std::function<void()>& afterTick) {
         int64_t time = saver.Now();
         if (timeline)
             WriteTick(*timeline, time, scene, call, delays.Take());
-        if (afterTick)
-            afterTick();
-        if (!call.empty() && !o.frames.empty())
-            pngs.Write(FramePath(o.frames, ++frame), saver.Window().Fb());
+        if (trace)
+            trace->Check();
+        if (!call.empty() && !o.frames.empty()) {
+            ++frame;
+            std::string path =
+                (std::filesystem::path(o.frames) / FrameName(frame, digits)).string();
+            pngs.Write(path, frame, saver.Window().Fb());
+        }
     }
     saver.Close();
     SetCallLog(nullptr);
     saver.GetHost().SetObserver(nullptr);
     pngs.Finish();
-    if (timeline)
-        timeline->Commit();
+    for (OutputFile* out : {timeline.get(), trace}) {
+        if (out)
+            out->Complete();
+    }
+    for (OutputFile* out : {timeline.get(), trace}) {
+        if (out)
+            out->Commit();
+    }
+    pngs.Done();
 }
 
 }  // namespace lumissa::render

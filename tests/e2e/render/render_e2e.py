@@ -10,6 +10,7 @@ A case that cannot run here (not root, no mount namespace) exits 77.
 import argparse
 import os
 import random
+import resource
 import shutil
 import signal
 import stat
@@ -21,6 +22,7 @@ import time
 SKIP = 77
 TEMP_PREFIX = ".lumissa-"
 CASES = {}
+ENV = None
 
 # Each output kind, writing to TARGET.
 KINDS = {
@@ -110,8 +112,18 @@ def looks_like(kind, data):
     return len(lines) > 0 and all(l.split(" ")[0].isalpha() for l in lines)
 
 
-def frame_names(count):
-    return ["%04d.png" % i for i in range(1, count + 1)]
+DRAWINGS_PER_CYCLE = 78
+
+
+def frame_names(count, cycles=1):
+    """The first count frame names of a run of that many cycles: four digits, or as many as
+    its last frame number has."""
+    digits = max(4, len(str(DRAWINGS_PER_CYCLE * cycles)))
+    return ["%0*d.png" % (digits, i) for i in range(1, count + 1)]
+
+
+def cycles_of(args):
+    return int(args[args.index("--cycles") + 1]) if "--cycles" in args else 1
 
 
 @case
@@ -344,11 +356,329 @@ def signals(env):
             if kind == "frames":
                 names = sorted(os.listdir(target))
                 check(names, "%s: the frames written before stay" % what)
-                check(names == frame_names(len(names)), "%s: frames without holes" % what)
+                check(names == frame_names(len(names), cycles_of(args)),
+                      "%s: frames without holes" % what)
                 for n in names:
                     check(looks_like("output", read(os.path.join(target, n))), what + n)
             else:
                 check(read(target) == b"old", "%s: the old file is kept" % what)
+
+
+def earlier_set(folder, count=100):
+    """count frames of an earlier run at another size in folder, by name."""
+    subprocess.run([ENV.render, "--show", "--size", "16x12", "--cycles", "2", "--frames", folder],
+                   check=True, timeout=BOUND)
+    names = frame_names(2 * DRAWINGS_PER_CYCLE)
+    for n in names[count:]:
+        os.unlink(os.path.join(folder, n))
+    return {n: read(os.path.join(folder, n)) for n in names[:count]}
+
+
+def same_as_before(folder, before, what):
+    names = sorted(os.listdir(folder))
+    check(names == sorted(before), "%s: the folder holds %d names, not the %d before (%s)"
+          % (what, len(names), len(before), sorted(set(names) ^ set(before))[:4]))
+    for n, data in before.items():
+        check(read(os.path.join(folder, n)) == data, "%s: %s as before" % (what, n))
+
+
+@case
+def failed_frames_keep_earlier(env):
+    """A --frames run that fills the disk over 100 frames of an earlier run fails with one
+    line, and the folder holds the earlier frames, each byte for byte, and nothing else."""
+    folder = os.path.join(env.work, "full-earlier")
+    mount_tmpfs(folder, "1m")
+    frames = os.path.join(folder, "frames")
+    before = earlier_set(frames)
+    r = env.run(["--show", "--size", "256x192", "--cycles", "128", "--frames", frames])
+    check(r.returncode == 1, "exit %d: %s" % (r.returncode, r.stderr))
+    one_line(r, frames, "No space left on device")
+    same_as_before(frames, before, "after a full disk")
+    check(os.listdir(folder) == ["frames"], "nothing beside the frames")
+
+
+@case
+def failed_figure_keeps_trace(env):
+    """A figure whose picture does not fit on the disk leaves its trace as it was, though the
+    trace itself was written whole: outputs are put in place only once all are written."""
+    folder = os.path.join(env.work, "full-figure")
+    mount_tmpfs(folder, "256k")
+    trace, png = os.path.join(folder, "trace"), os.path.join(folder, "koch.png")
+    write(trace, b"old")
+    r = env.run(["--figure", "koch", "--size", "8192x8192", "--trace", trace, "--output", png])
+    check(r.returncode == 1, "exit %d: %s" % (r.returncode, r.stderr))
+    one_line(r, png, "No space left on device")
+    check(read(trace) == b"old", "the trace is as it was")
+    check(sorted(os.listdir(folder)) == ["trace"], "nothing else: %s" % os.listdir(folder))
+
+
+@case
+def frames_only_regular(env):
+    """A FIFO, a symlink or a folder at a frame's name is refused with one line naming it, at
+    once; the earlier frames stay as they were and the odd entry stays what it was."""
+    folder = env.fresh("odd-frames")
+    outside = os.path.join(folder, "outside.png")
+    odd = {
+        "FIFO": (os.mkfifo, stat.S_ISFIFO),
+        "symbolic link": (lambda p: os.symlink(outside, p), stat.S_ISLNK),
+        "folder": (os.mkdir, stat.S_ISDIR),
+    }
+    for kind, (make, test) in odd.items():
+        frames = os.path.join(folder, kind.replace(" ", "-"))
+        before = earlier_set(frames)
+        write(outside, b"outside")
+        name = os.path.join(frames, "0005.png")
+        os.unlink(name)
+        make(name)
+        del before["0005.png"]
+        r = env.run(["--show", "--size", "32x24", "--frames", frames])
+        check(r.returncode == 1, "%s: exit %d: %s" % (kind, r.returncode, r.stderr))
+        one_line(r, name)
+        check(test(os.lstat(name).st_mode), "%s: still a %s" % (kind, kind))
+        before["0005.png"] = None
+        check(sorted(os.listdir(frames)) == sorted(before), "%s: the same names" % kind)
+        for n, data in before.items():
+            if data is not None:
+                check(read(os.path.join(frames, n)) == data, "%s: %s as before" % (kind, n))
+        check(read(outside) == b"outside", "%s: nothing written through the link" % kind)
+
+
+def peak_rss(p, frames, count):
+    """The process's peak resident memory in bytes once count frames are in place (or it
+    ended); the process is then stopped."""
+    peak = 0
+    while p.poll() is None:
+        try:
+            with open("/proc/%d/status" % p.pid) as f:
+                hwm = [l for l in f if l.startswith("VmHWM:")]
+        except OSError:
+            break
+        if hwm:
+            peak = max(peak, int(hwm[0].split()[1]) * 1024)
+        if len([n for n in os.listdir(frames) if n.endswith(".png")]) >= count:
+            break
+        time.sleep(0.02)
+    p.terminate()
+    p.wait(BOUND)
+    return peak
+
+
+@case
+def frames_memory(env):
+    """--show --frames at 8192x8192 keeps at most one copy of its 256 MiB frame besides the
+    surface: the peak stays under two frames and some slack (three copies were 1 GiB)."""
+    frames = os.path.join(env.work, "big-frames")
+    mount_tmpfs(frames, "256m")
+    p = subprocess.Popen([env.render, "--show", "--size", "8192x8192", "--frames", frames],
+                         stderr=subprocess.DEVNULL)
+    peak = peak_rss(p, frames, 12)
+    frame = 8192 * 8192 * 4
+    print("peak %d MiB, a frame %d MiB" % (peak >> 20, frame >> 20))
+    check(peak > frame, "the peak %d MiB was measured" % (peak >> 20))
+    check(peak < 2 * frame + (96 << 20), "peak %d MiB, not under 2 frames + 96 MiB"
+          % (peak >> 20))
+
+
+def limited(max_bytes):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (max_bytes, max_bytes))
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    return limit
+
+
+@case
+def file_size_limit(env):
+    """A file-size limit (ulimit -f) is a failed write like a full disk: one line, exit 1, no
+    temporary file, the replaced file and the earlier frames as they were."""
+    runs = dict(LONG_RUNS)
+    # Frames named as the earlier ones: the 43 first (up to 18 KB) fit, the 44th (29 KB) not.
+    runs["frames"] = ["--show", "--size", "256x192", "--cycles", "128", "--frames"]
+    for kind, args in runs.items():
+        folder = env.fresh("fsize-" + kind)
+        target = os.path.join(folder, "target")
+        before = earlier_set(target) if kind == "frames" else None
+        if kind != "frames":
+            write(target, b"old")
+        r = env.run(args + [target], preexec_fn=limited(20000))
+        check(r.returncode == 1, "%s: exit %d: %s" % (kind, r.returncode, r.stderr))
+        one_line(r, target, "File too large")
+        check(not temps_in(folder), "%s: no temporary files" % kind)
+        if kind == "frames":
+            same_as_before(target, before, "frames under a size limit")
+        else:
+            check(read(target) == b"old", "%s: the old file is kept" % kind)
+
+
+@case
+def other_stop_signals(env):
+    """Every other signal that ends the process by default (SIGQUIT, SIGALRM, SIGUSR1,
+    SIGXCPU, a real-time signal, ...) is a stop like SIGTERM: it ends the process by that
+    signal, no temporary file is left, and the frames written before stay."""
+    sigs = [signal.SIGQUIT, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU,
+            signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN + 3,
+            signal.SIGRTMAX]
+    for kind in ("frames", "timeline"):
+        args = LONG_RUNS[kind]
+        for sig in sigs:
+            folder = env.fresh("sig-%s-%d" % (kind, sig))
+            target = os.path.join(folder, "target")
+            p = subprocess.Popen([env.render] + args + [target], stderr=subprocess.PIPE,
+                                 preexec_fn=limited(resource.RLIM_INFINITY))
+            if kind == "frames":
+                wait_for("a frame", lambda: os.path.isdir(target) and os.listdir(target))
+            else:
+                wait_for("a temporary file", lambda: temps_in(folder))
+            p.send_signal(sig)
+            _, err = p.communicate(timeout=BOUND)
+            what = "%s signal %d" % (kind, sig)
+            check(p.returncode == -sig, "%s: died by %d, %s" % (what, p.returncode, err))
+            check(not temps_in(folder), "%s: no temporary files" % what)
+            check(not os.path.exists(target) or kind == "frames", "%s: no timeline" % what)
+            if kind == "frames":
+                names = sorted(os.listdir(target))
+                check(names and names == frame_names(len(names), cycles_of(args)),
+                      "%s: the frames before stay, without holes" % what)
+
+
+@case
+def stop_over_earlier(env):
+    """A stop signal during a --frames run over an earlier set keeps the frames completed, in
+    place of the earlier ones of those names, and the later earlier ones as they were; the
+    earlier frames kept for a failure go with the temporary files."""
+    for sig in (signal.SIGTERM, signal.SIGQUIT):
+        folder = env.fresh("stop-earlier-%s" % sig.name)
+        frames = os.path.join(folder, "frames")
+        before = earlier_set(frames)
+        p = subprocess.Popen([env.render, "--show", "--size", "64x48", "--cycles", "128",
+                              "--frames", frames], stderr=subprocess.PIPE,
+                             preexec_fn=limited(resource.RLIM_INFINITY))
+        wait_for("a replaced frame", lambda: temps_in(frames) and
+                 read(os.path.join(frames, "0001.png")) != before["0001.png"])
+        p.send_signal(sig)
+        _, err = p.communicate(timeout=BOUND)
+        what = "%s over earlier frames" % sig.name
+        check(p.returncode == -sig, "%s: died by %d, %s" % (what, p.returncode, err))
+        check(not temps_in(folder, frames), "%s: no temporary files or folders" % what)
+        names = sorted(os.listdir(frames))
+        check(names == frame_names(len(names)) and len(names) >= 100, "%s: no holes" % what)
+        for n in names:
+            data = read(os.path.join(frames, n))
+            check(looks_like("output", data), "%s: %s whole" % (what, n))
+            if n in before and data == before[n]:
+                later = [m for m in before if m > n]
+                check(all(read(os.path.join(frames, m)) == before[m] for m in later),
+                      "%s: after the first earlier frame left, all the later ones" % what)
+                break
+
+
+@case
+def ignored_hangup(env):
+    """Under nohup (SIGHUP ignored at start) a hangup during the run changes nothing: the run
+    goes on to the end and the timeline is whole."""
+    folder = env.fresh("nohup")
+    target = os.path.join(folder, "timeline")
+    p = subprocess.Popen(["nohup", env.render, "--show", "--size", "32x24", "--cycles", "40",
+                          "--timeline", target], cwd=folder, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+    wait_for("a temporary file", lambda: temps_in(folder) or p.poll() is not None)
+    hups = 0
+    while p.poll() is None:
+        p.send_signal(signal.SIGHUP)
+        hups += 1
+        time.sleep(0.01)
+    check(p.returncode == 0, "exit %d after %d hangups" % (p.returncode, hups))
+    check(len(read(target).decode().splitlines()) == 79 * 40, "the timeline is whole")
+    check(not temps_in(folder), "no temporary files")
+
+
+@case
+def shared_outputs(env):
+    """Two outputs of one run that are one file, by any name (the same name, ./name, a link,
+    a hard link, a name under '..', a frame of the run), are refused with one line before anything is
+    written; different files, /dev/null twice and names beside the frames are fine."""
+    folder = env.fresh("shared")
+    frames = os.path.join(folder, "frames")
+    old = os.path.join(folder, "old")
+    write(old, b"old")
+    os.symlink("old", os.path.join(folder, "link"))
+    os.link(old, os.path.join(folder, "hard"))
+    os.symlink("new", os.path.join(folder, "dangling"))
+    os.makedirs(os.path.join(folder, "sub"))
+    os.symlink("frames/0003.png", os.path.join(folder, "to-frame"))
+    fig = ["--figure", "koch", "--size", "16x16"]
+    show = ["--show", "--size", "8x8"]
+    refused = [
+        fig + ["--output", "new", "--trace", "new"],
+        fig + ["--output", "old", "--trace", "./old"],
+        fig + ["--output", "link", "--trace", "old"],
+        fig + ["--output", "hard", "--trace", "old"],
+        fig + ["--output", "dangling", "--trace", "sub/../new"],
+        show + ["--trace", "new", "--timeline", folder + "//new"],
+        show + ["--frames", "frames", "--timeline", "frames/0003.png"],
+        show + ["--frames", "frames", "--timeline", "to-frame"],
+        show + ["--frames", "frames", "--trace", "./frames/../frames/0078.png"],
+        show + ["--frames", "frames", "--timeline", "frames"],
+        show + ["--frames", "frames/", "--timeline", "frames//0001.png"],
+        show + ["--cycles", "129", "--frames", "frames", "--timeline", "frames/10062.png"],
+    ]
+    for args in refused:
+        for earlier in (False, True):
+            if earlier:
+                os.makedirs(frames)
+                write(os.path.join(frames, "0003.png"), b"frame")
+            before = sorted(os.listdir(folder))
+            r = env.run(args, cwd=folder)
+            what = " ".join(args) + (" over earlier frames" if earlier else "")
+            check(r.returncode == 2, "%s: exit %d: %s" % (what, r.returncode, r.stderr))
+            one_line(r, "same file" if "--frames" not in args else "frame")
+            check(sorted(os.listdir(folder)) == before, "%s: nothing written" % what)
+            check(read(old) == b"old", "%s: the old file kept" % what)
+            if earlier:
+                check(os.listdir(frames) == ["0003.png"], "%s: frames untouched" % what)
+                shutil.rmtree(frames)
+    accepted = [
+        fig + ["--output", "a.png", "--trace", "a.txt"],
+        fig + ["--output", "/dev/null", "--trace", "/dev/null"],
+        show + ["--frames", "frames", "--timeline", "frames/timeline.txt"],
+        show + ["--frames", "frames", "--timeline", "frames/0079.png"],
+    ]
+    for args in accepted:
+        r = env.run(args, cwd=folder)
+        check(r.returncode == 0, "%s: exit %d: %s" % (" ".join(args), r.returncode, r.stderr))
+
+
+@case
+def owners_kept(env):
+    """A replaced file keeps its owner and group where the user may give them, and its mode:
+    root keeps both; another user keeps a group of theirs, and gets their own otherwise."""
+    folder = env.fresh("owners")
+    os.chmod(folder, 0o777)
+    nobody = ["setpriv", "--reuid=65534", "--regid=65534"]
+    cases = [
+        # (runs as, old owner, old group, old mode, owner after, group after)
+        ([], 1234, 5678, 0o640, 1234, 5678),
+        ([], 65534, 65534, 0o2755, 65534, 65534),
+        (nobody + ["--groups=100"], 0, 100, 0o666, 65534, 100),
+        (nobody + ["--groups=100"], 0, 0, 0o666, 65534, 65534),
+        (nobody + ["--groups=100"], 65534, 100, 0o604, 65534, 100),
+    ]
+    for n, (runner, uid, gid, mode, want_uid, want_gid) in enumerate(cases):
+        for kind, args in KINDS.items():
+            path = os.path.join(folder, "%s-%d" % (kind, n))
+            write(path, b"old")
+            os.chown(path, uid, gid)
+            os.chmod(path, mode)
+            r = subprocess.run(runner + [env.render] + args + [path], capture_output=True,
+                               timeout=BOUND)
+            what = "%s as %s over %d:%d" % (kind, runner[:1] or ["root"], uid, gid)
+            check(r.returncode == 0, "%s: %s" % (what, r.stderr))
+            st = os.stat(path)
+            check(looks_like(kind, read(path)), "%s: written whole" % what)
+            check((st.st_uid, st.st_gid) == (want_uid, want_gid),
+                  "%s: owner %d:%d, not %d:%d" % (what, st.st_uid, st.st_gid, want_uid, want_gid))
+            check(stat.S_IMODE(st.st_mode) == mode, "%s: mode %o, not %o"
+                  % (what, stat.S_IMODE(st.st_mode), mode))
+    check(not temps_in(folder), "no temporary files")
 
 
 def in_namespace(args):
@@ -358,7 +688,9 @@ def in_namespace(args):
     # Room for whole show traces (22 MB each) and what a trace grows to before a signal.
     mount_tmpfs(args.work, "512m")
     try:
-        CASES[args.case](Env(args.render, args.work))
+        global ENV
+        ENV = Env(args.render, args.work)
+        CASES[args.case](ENV)
     except Failure as e:
         print("FAILED:", e)
         return 1
