@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace lumissa::host {
@@ -13,6 +15,21 @@ namespace {
 Host* currentHost = nullptr;
 
 }  // namespace
+
+// Sides are cut to the limit first; an area still too large shrinks both sides by one factor,
+// rounded down, and then by single pixels of the longer side until it fits.
+SurfaceSize CapSurface(int width, int height) {
+    int64_t w = std::clamp(width, 0, kMaxSurfaceSide);
+    int64_t h = std::clamp(height, 0, kMaxSurfaceSide);
+    if (w * h > kMaxSurfaceArea) {
+        double scale = std::sqrt(static_cast<double>(kMaxSurfaceArea) / static_cast<double>(w * h));
+        w = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(w) * scale));
+        h = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(h) * scale));
+        while (w * h > kMaxSurfaceArea)
+            (w >= h ? w : h) -= 1;
+    }
+    return {static_cast<int>(w), static_cast<int>(h)};
+}
 
 Host::Host(Clock& clock) : clock_(clock) {
     currentHost = this;
@@ -28,7 +45,8 @@ Host* Host::Current() {
 }
 
 SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
-    window_ = std::make_unique<SaverWindow>(width, height, preview);
+    SurfaceSize size = CapSurface(width, height);
+    window_ = std::make_unique<SaverWindow>(size.width, size.height, preview);
     quitPosted_ = false;
     destroying_ = false;
     closeRule_ = CloseRule();

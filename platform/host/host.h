@@ -14,6 +14,22 @@
 
 namespace lumissa::host {
 
+// The largest surface there is to draw: the render tool's size limits, which the saver's
+// surface shares, so that what it holds is bounded by what can be shown.
+inline constexpr int kMaxSurfaceSide = 65536;
+inline constexpr int64_t kMaxSurfaceArea = int64_t{1} << 28;
+
+struct SurfaceSize {
+    int width;
+    int height;
+};
+
+// The client size of a saver window whose target is width x height: the target's own size
+// within the limits; beyond them the largest size of the same proportions within them, which
+// the show is drawn at in the target's top-left corner, black elsewhere. Drawn, not refused: a
+// preview's parent or a daemon's window may grow at any time, and the saver goes on.
+SurfaceSize CapSurface(int width, int height);
+
 // Milliseconds on the clock that drives the timers.
 class Clock {
   public:
@@ -62,12 +78,13 @@ class Host {
     // The host that SetTimer, KillTimer and DefScreenSaverProc act on.
     static Host* Current();
 
-    // Creates the saver window; ScreenSaverProc gets WM_CREATE before this returns.
+    // Creates the saver window for a target of that size, capped by CapSurface; ScreenSaverProc
+    // gets WM_CREATE before this returns.
     SaverWindow* CreateSaverWindow(int width, int height, bool preview);
     SaverWindow* Saver() { return window_.get(); }
     // Destroys the saver window: WM_DESTROY, then the quit message ends the loop.
     void DestroySaverWindow();
-    // The show starts again in a saver window of a new client size, as in one made anew:
+    // The show starts again in a saver window of a new target size, as in one made anew:
     // WM_DESTROY for the old window, WM_CREATE for the new one, whose device context keeps the
     // back end's drawing hook. Pointers to the old go stale.
     SaverWindow* RestartSaverWindow(int width, int height);

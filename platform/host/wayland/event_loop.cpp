@@ -111,7 +111,8 @@ void EventLoop::ApplyConfigure() {
         width = saver->ClientWidth();
         height = saver->ClientHeight();
     }
-    if (width == saver->ClientWidth() && height == saver->ClientHeight()) {
+    SurfaceSize size = CapSurface(width, height);
+    if (size.width == saver->ClientWidth() && size.height == saver->ClientHeight()) {
         wl_surface_commit(toplevel_.Surface());
         return;
     }

@@ -132,7 +132,8 @@ void EventLoop::HandleEvent(XEvent& event) {
 // as the renderers and the scheduler take the client area when they start.
 void EventLoop::Restart(int width, int height) {
     SaverWindow* old = host_.Saver();
-    if (width == old->ClientWidth() && height == old->ClientHeight())
+    SurfaceSize size = CapSurface(width, height);
+    if (size.width == old->ClientWidth() && size.height == old->ClientHeight())
         return;
     target_.width = width;
     target_.height = height;

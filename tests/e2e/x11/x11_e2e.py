@@ -367,6 +367,47 @@ def window_of(s, saver):
     return wait_until(probe, PICTURE_WAIT, "the window")[0]
 
 
+# The bound of the saver's memory in a parent of 2^30 pixels: its surface capped at 2^28
+# pixels of 4 bytes, the image for the server a band of 64 MiB. Before the cap it grew past
+# 8 GiB.
+HUGE_PARENT_MEMORY = 2 << 30
+
+
+def memory_of(pid):
+    """The process's peak and current resident memory, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        fields = dict(line.split(":", 1) for line in f)
+    return [int(fields[name].split()[0]) * 1024 for name in ("VmHWM", "VmRSS")]
+
+
+def preview_huge_parent(s):
+    """The preview in a parent grown to 32767x32767: the show starts again on a surface of the
+    largest size there is to draw (16384x16384, the render tool's 2^28 pixels), in the top-left
+    corner; the saver's peak memory stays bounded, and SIGTERM in the middle of that drawing
+    ends it by the signal."""
+    s.start_x()
+    parent = s.window("400x300", "0,0")
+    saver = s.saver("/p", str(parent.id), env=s.env({"LUMISSA_THREADS": "1"}))
+    s.wait_for_picture(s.reference(400, 300), parent.geometry)
+    child = wait_until(lambda: s.run(["xdotool", "search", "--name", "^Preview$"]).stdout
+                       .split(), 20, "the preview window")[0]
+    parent.command("resize 32767 32767")
+    wait_until(lambda: window_info(s, child)[1]["Width"] == "32767", 20,
+               "the preview at its parent's new size")
+    # The new surface of a GiB is made, then the Julia set drawn on it for seconds.
+    wait_until(lambda: memory_of(saver.pid)[1] >= 1 << 30, 20, "the surface at the new size")
+    time.sleep(1)
+    check(watch_for_drawing(saver.pid, time.monotonic() + 5), "no drawing at the new size")
+    peak, current = memory_of(saver.pid)
+    saver.send_signal(signal.SIGTERM)
+    started = time.monotonic()
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing at 16384x16384")
+    log(f"peak memory {peak / 2**20:.0f} MiB (resident {current / 2**20:.0f} MiB at SIGTERM), "
+        f"ended {time.monotonic() - started:.2f} s after SIGTERM")
+    check(peak < HUGE_PARENT_MEMORY, f"peak memory {peak / 2**20:.0f} MiB, more than "
+          f"{HUGE_PARENT_MEMORY / 2**20:.0f} MiB")
+
+
 def window_mode(s):
     """--window: an ordinary window "Lumissa" with the program's icon shows the show at its
     size; input does not end it, a resize starts the show again at the new size; q, Q,
@@ -706,6 +747,7 @@ CASES = {
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
     "preview": preview,
+    "preview-huge-parent": preview_huge_parent,
     "window": window_mode,
     "command-line": command_line,
     "embedded": embedded,
