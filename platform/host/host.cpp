@@ -31,6 +31,14 @@ SurfaceSize CapSurface(int width, int height) {
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
+bool InputPacer::Due() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kInterval)
+        return false;
+    last_ = now;
+    return true;
+}
+
 Host::Host(Clock& clock) : clock_(clock) {
     currentHost = this;
 }
@@ -49,6 +57,7 @@ SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
     window_ = std::make_unique<SaverWindow>(size.width, size.height, preview);
     quitPosted_ = false;
     destroying_ = false;
+    closeAfterDrawing_ = false;
     closeRule_ = CloseRule();
     Send(WM_CREATE, 0, 0);
     return window_.get();
@@ -57,6 +66,11 @@ SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
 void Host::DestroySaverWindow() {
     if (!window_ || destroying_)
         return;
+    // Not under the drawing's feet: it ends first.
+    if (drawing_) {
+        closeAfterDrawing_ = true;
+        return;
+    }
     destroying_ = true;
     Send(WM_DESTROY, 0, 0);
     window_->Timer().running = false;
@@ -96,8 +110,23 @@ bool Host::DispatchDueTimer() {
     // delay later.
     timer.due += timer.delay;
     sched_yield();  // the screen-saver library sleeps for no time before every tick
-    Send(WM_TIMER, timer.id, 0);
+    drawing_ = true;
+    try {
+        Send(WM_TIMER, timer.id, 0);
+    } catch (const DrawingEnded&) {
+        // The renderer's pen and device context are left as they were: the window goes now.
+    }
+    drawing_ = false;
+    if (closeAfterDrawing_) {
+        closeAfterDrawing_ = false;
+        DestroySaverWindow();
+    }
     return true;
+}
+
+void Host::EndDrawingIfClosing() {
+    if (drawing_ && closeAfterDrawing_)
+        throw DrawingEnded();
 }
 
 void Host::PostQuit(int code) {

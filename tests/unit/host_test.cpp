@@ -160,3 +160,43 @@ TEST(HostSurface, CappedToTheLimits) {
     EXPECT_EQ(saver.Window().Fb().Pixels().size(), size_t{65536} * 3);
     EXPECT_EQ(saver.Close(), 0);
 }
+
+// A close asked for from the drawing hook, as the back ends do for a signal or closing input
+// read while a tick draws, ends that drawing at the hook's next call: the window is not
+// destroyed under the drawing, and WM_DESTROY follows once it has unwound.
+TEST(HostClosing, EndsTheDrawingAtOnce) {
+    HeadlessSaver saver(640, 480);
+    auto& host = saver.GetHost();
+    struct Hook : lumissa::gdi::DrawHook {
+        lumissa::host::Host* host;
+        int calls = 0;
+        int closeAt = 0;
+        bool quitInside = false;
+        void OnDrawing() override {
+            if (++calls == closeAt)
+                host->DestroySaverWindow();
+            quitInside = quitInside || host->QuitPosted();
+            host->EndDrawingIfClosing();
+        }
+    } hook;
+    hook.host = &host;
+    saver.Window().Dc().SetHook(&hook);
+    ASSERT_TRUE(saver.Tick());  // the Julia set, whole: the hook never closes
+    int whole = hook.calls;
+    ASSERT_GT(whole, 10);
+    EXPECT_FALSE(host.QuitPosted());
+    saver.Window().Dc().SetHook(nullptr);
+
+    HeadlessSaver closing(640, 480);
+    hook = {};
+    hook.host = &closing.GetHost();
+    hook.closeAt = 3;
+    closing.Window().Dc().SetHook(&hook);
+    ASSERT_TRUE(closing.Tick());
+    EXPECT_EQ(hook.calls, 3);
+    EXPECT_FALSE(hook.quitInside);
+    EXPECT_TRUE(closing.GetHost().QuitPosted());
+    EXPECT_EQ(closing.GetHost().NextTimerDue(), -1);
+    EXPECT_FALSE(closing.Tick());
+    EXPECT_EQ(closing.GetHost().ExitCode(), 0);
+}
