@@ -376,28 +376,32 @@ def builds_up(s):
 def key_during_drawing(s):
     """A key while the Julia set is drawn at 3840x2160 by one thread ends /s with 0 at once,
     before the drawing is complete: rows below those drawn when the key came never reach the
-    output. The saver runs a few milliseconds in every 44 (throttled), so that each stage of
-    its drawing lasts long enough for grim to see it. The key comes from a wtype that types what
-    it has read from its standard input when that closes, its keyboard bound long before."""
+    output; q does the same in window mode (tiled, the window fills the output). The saver
+    runs a few milliseconds in every 44 (throttled), so that each stage of its drawing lasts
+    long enough for grim to see it. The key comes from a wtype that types what it has read
+    from its standard input when that closes, its keyboard bound long before."""
     sway = s.start_sway("3840x2160")
     ref = s.reference(3840, 2160)
     # The top rows come fast; the middle ones, where the set is, take most of the time.
     top, middle, low = (1920, 10), (1920, 900), (1920, 1450)
     colour = {p: pixel_of(ref, *p) for p in (top, middle, low)}
     check("000000" not in colour.values(), f"test points of the Julia set are black: {colour}")
-    typist = s.start(["wtype", "-"], stdin=subprocess.PIPE)
-    time.sleep(1)
-    saver = s.saver("/s", env=sway.env({"LUMISSA_THREADS": "1"}))
-    with Throttle(saver):
-        wait_until(lambda: s.column(top[0], top[1], top[1])[0] == colour[top], PICTURE_WAIT,
-                   "the top rows of the Julia set", interval=0.001)
-        typist.stdin.write(b"a")
-        typist.stdin.close()
-        check(s.column(*middle, middle[1])[0] == "000000",
-              f"the drawing had reached row {middle[1]} before the key was sent")
-        reached = watch_until_exit(saver, lambda: s.column(*low, low[1])[0] == colour[low])
-    expect_exit(saver, 0, "a key during the drawing")
-    check(not reached, f"the drawing went on after the key: row {low[1]} reached the output")
+    for args, key in ((["/s"], b"a"), (["--window"], b"q")):
+        typist = s.start(["wtype", "-"], stdin=subprocess.PIPE)
+        time.sleep(1)
+        saver = s.saver(*args, env=sway.env({"LUMISSA_THREADS": "1"}))
+        with Throttle(saver):
+            wait_until(lambda: s.column(*top, top[1])[0] == colour[top], PICTURE_WAIT,
+                       f"{args}: the top rows of the Julia set", interval=0.001)
+            typist.stdin.write(key)
+            typist.stdin.close()
+            check(s.column(*middle, middle[1])[0] == "000000",
+                  f"{args}: the drawing had reached row {middle[1]} before the key was sent")
+            reached = watch_until_exit(saver, lambda: s.column(*low, low[1])[0] == colour[low])
+        expect_exit(saver, 0, f"{args}: {key.decode()} during the drawing")
+        check(not reached, f"{args}: the drawing went on after {key.decode()}: row {low[1]} "
+              "reached the output")
+        expect_exit(typist, 0, "wtype")
 
 
 def compositor_death(s):

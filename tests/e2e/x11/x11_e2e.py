@@ -579,25 +579,27 @@ def signal_during_drawing(s):
 def key_during_drawing(s):
     """A key while the Julia set is drawn at 3840x2160 by one thread ends /s with 0 at once,
     before the drawing is complete: rows below those drawn when the key came never reach the
-    screen. The screen is read in place, at every millisecond, and the saver runs a few
-    milliseconds in every 44 (throttled), so that each stage of its drawing lasts long enough
-    to be seen."""
+    screen; q does the same in window mode. The screen is read in place, at every millisecond,
+    and the saver runs a few milliseconds in every 44 (throttled), so that each stage of its
+    drawing lasts long enough to be seen."""
     x = s.start_x(screen="3840x2160x24", fbdir=tempfile.mkdtemp(dir=s.work))
     ref = s.reference(3840, 2160)
     # The top rows come fast; the middle ones, where the set is, take most of the time.
     top, middle, low = (1920, 10), (1920, 900), (1920, 1450)
     colour = {p: pixel_of(s, ref, *p) for p in (top, middle, low)}
     check("000000" not in colour.values(), f"test points of the Julia set are black: {colour}")
-    saver = s.saver("/s", env=s.env({"LUMISSA_THREADS": "1"}))
-    with Throttle(saver):
-        wait_until(lambda: x.screen.pixel(*top) == colour[top], PICTURE_WAIT,
-                   "the top rows of the Julia set", interval=0.001)
-        s.xdotool("key", "space")
-        check(x.screen.pixel(*middle) == "000000",
-              f"the drawing had reached row {middle[1]} before the key was sent")
-        reached = watch_until_exit(saver, lambda: x.screen.pixel(*low) == colour[low])
-    expect_exit(saver, 0, "a key during the drawing")
-    check(not reached, f"the drawing went on after the key: row {low[1]} reached the screen")
+    for args, key in ((["/s"], "space"), (["--window", "-geometry", "3840x2160+0+0"], "q")):
+        saver = s.saver(*args, env=s.env({"LUMISSA_THREADS": "1"}))
+        with Throttle(saver):
+            wait_until(lambda: x.screen.pixel(*top) == colour[top], PICTURE_WAIT,
+                       f"{args}: the top rows of the Julia set", interval=0.001)
+            s.xdotool("key", key)
+            check(x.screen.pixel(*middle) == "000000",
+                  f"{args}: the drawing had reached row {middle[1]} before the key was sent")
+            reached = watch_until_exit(saver, lambda: x.screen.pixel(*low) == colour[low])
+        expect_exit(saver, 0, f"{args}: {key} during the drawing")
+        check(not reached, f"{args}: the drawing went on after {key}: row {low[1]} reached "
+              "the screen")
 
 
 def dragon_signal(s):
