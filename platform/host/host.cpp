@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace lumissa::host {
@@ -13,6 +15,29 @@ namespace {
 Host* currentHost = nullptr;
 
 }  // namespace
+
+// Sides are cut to the limit first; an area still too large shrinks both sides by one factor,
+// rounded down, and then by single pixels of the longer side until it fits.
+SurfaceSize CapSurface(int width, int height) {
+    int64_t w = std::clamp(width, 0, kMaxSurfaceSide);
+    int64_t h = std::clamp(height, 0, kMaxSurfaceSide);
+    if (w * h > kMaxSurfaceArea) {
+        double scale = std::sqrt(static_cast<double>(kMaxSurfaceArea) / static_cast<double>(w * h));
+        w = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(w) * scale));
+        h = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(h) * scale));
+        while (w * h > kMaxSurfaceArea)
+            (w >= h ? w : h) -= 1;
+    }
+    return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+bool InputPacer::Due() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kInterval)
+        return false;
+    last_ = now;
+    return true;
+}
 
 Host::Host(Clock& clock) : clock_(clock) {
     currentHost = this;
@@ -28,9 +53,11 @@ Host* Host::Current() {
 }
 
 SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
-    window_ = std::make_unique<SaverWindow>(width, height, preview);
+    SurfaceSize size = CapSurface(width, height);
+    window_ = std::make_unique<SaverWindow>(size.width, size.height, preview);
     quitPosted_ = false;
     destroying_ = false;
+    closeAfterDrawing_ = false;
     closeRule_ = CloseRule();
     Send(WM_CREATE, 0, 0);
     return window_.get();
@@ -39,6 +66,11 @@ SaverWindow* Host::CreateSaverWindow(int width, int height, bool preview) {
 void Host::DestroySaverWindow() {
     if (!window_ || destroying_)
         return;
+    // Not under the drawing's feet: it ends first.
+    if (drawing_) {
+        closeAfterDrawing_ = true;
+        return;
+    }
     destroying_ = true;
     Send(WM_DESTROY, 0, 0);
     window_->Timer().running = false;
@@ -78,8 +110,23 @@ bool Host::DispatchDueTimer() {
     // delay later.
     timer.due += timer.delay;
     sched_yield();  // the screen-saver library sleeps for no time before every tick
-    Send(WM_TIMER, timer.id, 0);
+    drawing_ = true;
+    try {
+        Send(WM_TIMER, timer.id, 0);
+    } catch (const DrawingEnded&) {
+        // The renderer's pen and device context are left as they were: the window goes now.
+    }
+    drawing_ = false;
+    if (closeAfterDrawing_) {
+        closeAfterDrawing_ = false;
+        DestroySaverWindow();
+    }
     return true;
+}
+
+void Host::EndDrawingIfClosing() {
+    if (drawing_ && closeAfterDrawing_)
+        throw DrawingEnded();
 }
 
 void Host::PostQuit(int code) {

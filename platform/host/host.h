@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,38 @@
 #include "closing.h"
 
 namespace lumissa::host {
+
+// The largest surface there is to draw: the render tool's size limits, which the saver's
+// surface shares, so that what it holds is bounded by what can be shown.
+inline constexpr int kMaxSurfaceSide = 65536;
+inline constexpr int64_t kMaxSurfaceArea = int64_t{1} << 28;
+
+struct SurfaceSize {
+    int width;
+    int height;
+};
+
+// The client size of a saver window whose target is width x height: the target's own size
+// within the limits; beyond them the largest size of the same proportions within them, which
+// the show is drawn at in the target's top-left corner, black elsewhere. Drawn, not refused: a
+// preview's parent or a daemon's window may grow at any time, and the saver goes on.
+SurfaceSize CapSurface(int width, int height);
+
+// Thrown through a drawing under way when the saver closes, to end it at once: the renderer
+// and the drawing calls unwind to the host, which delivered the tick that draws.
+struct DrawingEnded {};
+
+// How often a drawing hook reads the input that came meanwhile: often enough that a close
+// comes promptly, seldom enough to cost the drawing nothing.
+class InputPacer {
+  public:
+    static constexpr std::chrono::milliseconds kInterval{4};
+    // Whether an interval has passed since the last time this said yes.
+    bool Due();
+
+  private:
+    std::chrono::steady_clock::time_point last_;
+};
 
 // Milliseconds on the clock that drives the timers.
 class Clock {
@@ -62,12 +95,20 @@ class Host {
     // The host that SetTimer, KillTimer and DefScreenSaverProc act on.
     static Host* Current();
 
-    // Creates the saver window; ScreenSaverProc gets WM_CREATE before this returns.
+    // Creates the saver window for a target of that size, capped by CapSurface; ScreenSaverProc
+    // gets WM_CREATE before this returns.
     SaverWindow* CreateSaverWindow(int width, int height, bool preview);
     SaverWindow* Saver() { return window_.get(); }
-    // Destroys the saver window: WM_DESTROY, then the quit message ends the loop.
+    // Destroys the saver window: WM_DESTROY, then the quit message ends the loop. Asked while
+    // a tick draws (input read by the drawing hook), it happens once EndDrawingIfClosing has
+    // ended that drawing.
     void DestroySaverWindow();
-    // The show starts again in a saver window of a new client size, as in one made anew:
+    // Called by a drawing hook where it may unwind: ends the drawing under way (DrawingEnded)
+    // when the saver window is to be destroyed.
+    void EndDrawingIfClosing();
+    // Whether the window is destroyed, or is to be once the drawing has ended.
+    bool Closing() const { return destroying_ || closeAfterDrawing_; }
+    // The show starts again in a saver window of a new target size, as in one made anew:
     // WM_DESTROY for the old window, WM_CREATE for the new one, whose device context keeps the
     // back end's drawing hook. Pointers to the old go stale.
     SaverWindow* RestartSaverWindow(int width, int height);
@@ -78,6 +119,8 @@ class Host {
     // The due time of the saver timer, or -1 when it is not running.
     int64_t NextTimerDue() const;
     // Delivers WM_TIMER, after a zero-length sleep, if the timer is due; returns whether it did.
+    // A drawing that the saver's closing ended (DrawingEnded) counts as delivered; the window
+    // is destroyed then.
     bool DispatchDueTimer();
 
     void PostQuit(int code);
@@ -100,6 +143,8 @@ class Host {
     HostObserver* observer_ = nullptr;
     bool quitPosted_ = false;
     bool destroying_ = false;
+    bool drawing_ = false;
+    bool closeAfterDrawing_ = false;
     int exitCode_ = 0;
     int failArmings_ = 0;
     CloseRule closeRule_;

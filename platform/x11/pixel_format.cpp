@@ -87,13 +87,14 @@ void PixelFormat::ConvertRow32(const uint32_t* src, uint32_t* dst, int width) co
         dst[x] = Pixel(src[x]);
 }
 
-void PixelFormat::ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top,
-                              int bottom) const {
+void PixelFormat::ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top, int bottom,
+                              int imageTop) const {
     const int width = fb.Width();
     const bool native = (image->byte_order == LSBFirst) == NativeIsLsbFirst();
     for (int y = top; y < bottom; ++y) {
         const uint32_t* src = fb.Row(y);
-        char* line = image->data + static_cast<size_t>(y) * image->bytes_per_line;
+        const int row = y - top + imageTop;
+        char* line = image->data + static_cast<size_t>(row) * image->bytes_per_line;
         if (image->bits_per_pixel == 32 && native) {
             ConvertRow32(src, reinterpret_cast<uint32_t*>(line), width);
         } else if (image->bits_per_pixel == 32) {
@@ -109,7 +110,7 @@ void PixelFormat::ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top
         } else {
             // Packed 24-bit and other rare layouts: Xlib knows how to store them.
             for (int x = 0; x < width; ++x)
-                XPutPixel(image, x, y, Pixel(src[x]));
+                XPutPixel(image, x, row, Pixel(src[x]));
         }
     }
 }

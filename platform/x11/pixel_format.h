@@ -26,7 +26,12 @@ class PixelFormat {
 
     // Writes rows [top, bottom) of the framebuffer into the image at the same rows; the image
     // is at least as large as the framebuffer.
-    void ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top, int bottom) const;
+    void ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top, int bottom) const {
+        ConvertRows(fb, image, top, bottom, top);
+    }
+    // The same into the image's rows from imageTop on, which the image holds.
+    void ConvertRows(const gdi::Framebuffer& fb, XImage* image, int top, int bottom,
+                     int imageTop) const;
 
   private:
     void ConvertRow32(const uint32_t* src, uint32_t* dst, int width) const;

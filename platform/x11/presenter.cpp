@@ -3,6 +3,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+
 #include "connection.h"
 
 namespace lumissa::x11 {
@@ -22,8 +24,13 @@ Bool IsCompletion(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
-Presenter::Presenter(Display* display, const Surface& surface, gdi::Framebuffer& fb, bool allowShm)
-    : display_(display), surface_(surface), fb_(&fb), allowShm_(allowShm) {
+Presenter::Presenter(Display* display, const Surface& surface, gdi::Framebuffer& fb, bool allowShm,
+                     size_t maxImageBytes)
+    : display_(display),
+      surface_(surface),
+      fb_(&fb),
+      allowShm_(allowShm),
+      maxImageBytes_(maxImageBytes) {
     const Visual* v = surface.visual;
     formatOk_ = (v->c_class == TrueColor || v->c_class == DirectColor) &&
                 format_.Init(v->red_mask, v->green_mask, v->blue_mask, surface.depth);
@@ -45,13 +52,20 @@ bool Presenter::Ready(std::string& problem) const {
     return false;
 }
 
+// The rows of the image: the framebuffer's, or as many as the bound allows, one at least.
+int Presenter::BandRows() const {
+    size_t row = static_cast<size_t>(fb_->Width()) * 4;
+    size_t rows = std::min(maxImageBytes_ / row, static_cast<size_t>(fb_->Height()));
+    return static_cast<int>(std::max<size_t>(rows, 1));
+}
+
 // A shared image, attached under an error trap: a remote or restricted server refuses the
 // attachment, and the presenter then falls back to XPutImage.
 bool Presenter::CreateShmImage() {
     if (!allowShm_ || !XShmQueryExtension(display_))
         return false;
     image_ = XShmCreateImage(display_, surface_.visual, surface_.depth, ZPixmap, nullptr, &shmInfo_,
-                             fb_->Width(), fb_->Height());
+                             fb_->Width(), BandRows());
     if (!image_)
         return false;
     size_t bytes = static_cast<size_t>(image_->bytes_per_line) * image_->height;
@@ -86,7 +100,7 @@ void Presenter::CreateImage() {
     if (shm_)
         return;
     image_ = XCreateImage(display_, surface_.visual, surface_.depth, ZPixmap, 0, nullptr,
-                          fb_->Width(), fb_->Height(), 32, 0);
+                          fb_->Width(), BandRows(), 32, 0);
     if (!image_)
         return;
     pixels_.assign(static_cast<size_t>(image_->bytes_per_line) * image_->height, 0);
@@ -132,26 +146,31 @@ void Presenter::AwaitCompletion() {
     XCheckIfEvent(display_, &event, IsCompletion, reinterpret_cast<XPointer>(&match));
 }
 
+// Rows [top, bottom) go band by band through the image; a band is rewritten once the server
+// is done with the one before.
 void Presenter::Present(int top, int bottom) {
     // After an X error nothing more is sent: the event loop reports it, or finds that the
     // window is gone.
     if (!formatOk_ || HaveUntrappedError() || fb_->Width() == 0 || fb_->Height() == 0)
         return;
-    if (image_ && (image_->width != fb_->Width() || image_->height != fb_->Height()))
+    if (image_ && (image_->width != fb_->Width() || image_->height != BandRows()))
         DestroyImage();
     if (!image_)
         CreateImage();
     if (!image_)
         return;
-    AwaitCompletion();
-    format_.ConvertRows(*fb_, image_, top, bottom);
-    unsigned rows = static_cast<unsigned>(bottom - top);
-    if (shm_) {
-        XShmPutImage(display_, surface_.window, gc_, image_, 0, top, 0, top, fb_->Width(), rows,
-                     True);
-        pending_ = true;
-    } else {
-        XPutImage(display_, surface_.window, gc_, image_, 0, top, 0, top, fb_->Width(), rows);
+    for (int y = top; y < bottom; y += image_->height) {
+        int rows = std::min(bottom - y, image_->height);
+        AwaitCompletion();
+        format_.ConvertRows(*fb_, image_, y, y + rows, 0);
+        if (shm_) {
+            XShmPutImage(display_, surface_.window, gc_, image_, 0, 0, 0, y, fb_->Width(),
+                         static_cast<unsigned>(rows), True);
+            pending_ = true;
+        } else {
+            XPutImage(display_, surface_.window, gc_, image_, 0, 0, 0, y, fb_->Width(),
+                      static_cast<unsigned>(rows));
+        }
     }
     XFlush(display_);
 }

@@ -1,7 +1,8 @@
 // Shows a saver window's framebuffer in an X window: through a shared-memory image where the
 // server allows it (MIT-SHM), with XPutImage otherwise. While a drawing runs, the device
 // context's hook shows the rows drawn so far at display rate; after every step and on
-// Expose the host shows what is dirty.
+// Expose the host shows what is dirty. The image holds a band of rows of bounded size, the
+// whole framebuffer of any common screen; a larger one is shown band by band.
 #ifndef LUMISSA_X11_PRESENTER_H
 #define LUMISSA_X11_PRESENTER_H
 
@@ -29,8 +30,11 @@ class Presenter : public gdi::DrawHook {
   public:
     // How often a running drawing is shown: about the refresh rate of a display.
     static constexpr std::chrono::milliseconds kInterval{16};
+    // The most the image takes, in bytes of 32-bit pixels: a 5120x2880 screen in one band.
+    static constexpr size_t kMaxImageBytes = size_t{64} << 20;
 
-    Presenter(Display* display, const Surface& surface, gdi::Framebuffer& fb, bool allowShm = true);
+    Presenter(Display* display, const Surface& surface, gdi::Framebuffer& fb, bool allowShm = true,
+              size_t maxImageBytes = kMaxImageBytes);
     ~Presenter() override;
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
@@ -49,6 +53,7 @@ class Presenter : public gdi::DrawHook {
     void OnDrawing() override;
 
   private:
+    int BandRows() const;
     void CreateImage();
     bool CreateShmImage();
     void DestroyImage();
@@ -60,6 +65,7 @@ class Presenter : public gdi::DrawHook {
     PixelFormat format_;
     bool formatOk_ = false;
     bool allowShm_;
+    size_t maxImageBytes_;
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     bool shm_ = false;

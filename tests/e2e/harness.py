@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 # The exit status of a case whose tools are missing, which CTest reports as skipped.
@@ -87,6 +88,48 @@ def stop_process(proc, group=False):
     elif group:
         with contextlib.suppress(ProcessLookupError):
             os.killpg(proc.pid, signal.SIGKILL)
+
+
+class Throttle:
+    """Lets a process run only a few milliseconds in every few tens (SIGSTOP, SIGCONT), so that
+    a drawing of a fraction of a second lasts seconds and what it shows meanwhile can be
+    watched with tools that take tens of milliseconds a look. A context manager: the process
+    runs freely again when it ends."""
+
+    def __init__(self, proc, run=0.004, stop=0.040):
+        self.proc, self.run, self.stop = proc, run, stop
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.cycle, daemon=True)
+
+    def cycle(self):
+        while not self.done.is_set() and self.proc.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                self.proc.send_signal(signal.SIGSTOP)
+            self.done.wait(self.stop)
+            with contextlib.suppress(ProcessLookupError):
+                self.proc.send_signal(signal.SIGCONT)
+            self.done.wait(self.run)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+        with contextlib.suppress(ProcessLookupError):
+            self.proc.send_signal(signal.SIGCONT)
+
+
+def watch_until_exit(proc, predicate, timeout=EXIT_WAIT, interval=0.001):
+    """Looks at predicate() until the process ends (at most timeout seconds); returns whether
+    it was ever true."""
+    seen = False
+    deadline = time.monotonic() + timeout
+    while proc.poll() is None and time.monotonic() < deadline:
+        seen = seen or bool(predicate())
+        time.sleep(interval)
+    return seen
 
 
 def wait_until(predicate, timeout, what, interval=0.1):

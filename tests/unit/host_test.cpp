@@ -133,3 +133,70 @@ TEST(HostRestart, NewSizeStartsTheShowAgain) {
     }
     EXPECT_EQ(saver.Close(), 0);
 }
+
+// The saver's surface has the render tool's limits: sides of at most 65536 and an area of at
+// most 2^28 pixels. Beyond them it keeps the target's proportions, as far as whole pixels go.
+TEST(HostSurface, CappedToTheLimits) {
+    const struct {
+        int width, height;
+        int cappedWidth, cappedHeight;
+    } cases[] = {
+        {1024, 768, 1024, 768},       {0, 500, 0, 500},
+        {65536, 4096, 65536, 4096},  // 2^28 exactly
+        {65536, 4097, 65528, 4096},   {70000, 3, 65536, 3},
+        {3, 100000, 3, 65536},        {32767, 32767, 16384, 16384},
+        {65536, 65536, 16384, 16384}, {32767, 9000, 31262, 8586},
+    };
+    for (const auto& c : cases) {
+        auto size = lumissa::host::CapSurface(c.width, c.height);
+        EXPECT_EQ(size.width, c.cappedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(size.height, c.cappedHeight) << c.width << "x" << c.height;
+        EXPECT_LE(int64_t{size.width} * size.height, lumissa::host::kMaxSurfaceArea);
+    }
+    // A saver window takes the capped size in every back end, since the host makes it.
+    HeadlessSaver saver(70000, 3);
+    EXPECT_EQ(saver.Window().ClientWidth(), 65536);
+    EXPECT_EQ(saver.Window().ClientHeight(), 3);
+    EXPECT_EQ(saver.Window().Fb().Pixels().size(), size_t{65536} * 3);
+    EXPECT_EQ(saver.Close(), 0);
+}
+
+// A close asked for from the drawing hook, as the back ends do for a signal or closing input
+// read while a tick draws, ends that drawing at the hook's next call: the window is not
+// destroyed under the drawing, and WM_DESTROY follows once it has unwound.
+TEST(HostClosing, EndsTheDrawingAtOnce) {
+    HeadlessSaver saver(640, 480);
+    auto& host = saver.GetHost();
+    struct Hook : lumissa::gdi::DrawHook {
+        lumissa::host::Host* host;
+        int calls = 0;
+        int closeAt = 0;
+        bool quitInside = false;
+        void OnDrawing() override {
+            if (++calls == closeAt)
+                host->DestroySaverWindow();
+            quitInside = quitInside || host->QuitPosted();
+            host->EndDrawingIfClosing();
+        }
+    } hook;
+    hook.host = &host;
+    saver.Window().Dc().SetHook(&hook);
+    ASSERT_TRUE(saver.Tick());  // the Julia set, whole: the hook never closes
+    int whole = hook.calls;
+    ASSERT_GT(whole, 10);
+    EXPECT_FALSE(host.QuitPosted());
+    saver.Window().Dc().SetHook(nullptr);
+
+    HeadlessSaver closing(640, 480);
+    hook = {};
+    hook.host = &closing.GetHost();
+    hook.closeAt = 3;
+    closing.Window().Dc().SetHook(&hook);
+    ASSERT_TRUE(closing.Tick());
+    EXPECT_EQ(hook.calls, 3);
+    EXPECT_FALSE(hook.quitInside);
+    EXPECT_TRUE(closing.GetHost().QuitPosted());
+    EXPECT_EQ(closing.GetHost().NextTimerDue(), -1);
+    EXPECT_FALSE(closing.Tick());
+    EXPECT_EQ(closing.GetHost().ExitCode(), 0);
+}

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/host.h"
 #include "options.h"
 
 namespace lumissa::render {
 
 namespace {
 
-constexpr long kMaxSide = 65536;
-constexpr long long kMaxArea = 1ll << 28;
+// The saver's surface has the same limits.
+constexpr long kMaxSide = host::kMaxSurfaceSide;
+constexpr long long kMaxArea = host::kMaxSurfaceArea;
 
 // Digits only, no sign or blanks; false on overflow past the limit.
 bool ParseUnsigned(const std::string& s, unsigned long long limit, unsigned long long& out) {

@@ -111,7 +111,8 @@ void EventLoop::ApplyConfigure() {
         width = saver->ClientWidth();
         height = saver->ClientHeight();
     }
-    if (width == saver->ClientWidth() && height == saver->ClientHeight()) {
+    SurfaceSize size = CapSurface(width, height);
+    if (size.width == saver->ClientWidth() && size.height == saver->ClientHeight()) {
         wl_surface_commit(toplevel_.Surface());
         return;
     }
@@ -141,9 +142,21 @@ int EventLoop::TimeToTimer() {
     return static_cast<int>(std::min<int64_t>(wait, 1 << 30));
 }
 
+// While a drawing runs: the rows drawn so far on the screen, and what the compositor sent in
+// the last few milliseconds read without waiting, so that a close signal, closing input or the
+// close request ends the drawing at once. A configure waits for the loop.
 void EventLoop::OnDrawing() {
     NoteProgress();
     presenter_.OnDrawing();
+    if (CloseSignalPending()) {
+        StartCloseDeadline();
+        host_.DestroySaverWindow();
+    } else if (inputPacer_.Due() && !connection_.Failed()) {
+        Pump(0);
+        if (toplevel_.CloseRequested())
+            host_.DestroySaverWindow();
+    }
+    host_.EndDrawingIfClosing();
 }
 
 void EventLoop::Send(const SaverMessage& m) {

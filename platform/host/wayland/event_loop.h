@@ -1,7 +1,7 @@
 // The message loop of the Wayland host on a real clock: the compositor's events and close
-// signals are handled between drawings, and the saver timer's WM_TIMER comes when it is due.
-// The loop sleeps in poll() on the connection and the signal pipe for the time to the next
-// expiry.
+// signals are handled between drawings, and every few milliseconds while one runs, and the
+// saver timer's WM_TIMER comes when it is due. The loop sleeps in poll() on the connection and
+// the signal pipe for the time to the next expiry.
 #ifndef LUMISSA_WAYLAND_EVENT_LOOP_H
 #define LUMISSA_WAYLAND_EVENT_LOOP_H
 
@@ -23,8 +23,9 @@ struct LoopMode {
     int defaultHeight = 0;
 };
 
-// The loop is the drawing's hook too: it shows the rows drawn so far through the presenter and
-// tells the close watchdog that the drawing moves on. It takes the seat's input.
+// The loop is the drawing's hook too: it shows the rows drawn so far through the presenter,
+// tells the close watchdog that the drawing moves on, and reads the compositor's events
+// meanwhile, so that closing ends the drawing at once. It takes the seat's input.
 class EventLoop : public gdi::DrawHook, public InputHandler {
   public:
     EventLoop(Connection& connection, Toplevel& toplevel, Presenter& presenter, Host& host,
@@ -61,6 +62,7 @@ class EventLoop : public gdi::DrawHook, public InputHandler {
     Host& host_;
     LoopMode mode_;
     SeatInput input_;
+    InputPacer inputPacer_;
     Seat seat_;
 };
 

@@ -5,8 +5,8 @@
 // goes into both: into the one of its frame from the framebuffer, while the drawing waits,
 // then into the other from the first, on a thread of its own while the drawing goes on.
 // While a drawing runs, the device context's hook reads the presentation's own events (frame
-// callbacks and buffer releases, on a queue of their own, so that no input is handled in the
-// middle of a drawing) and shows the rows drawn so far when the compositor wants a frame.
+// callbacks and buffer releases, on a queue of their own, so that input is left to the event
+// loop's pace) and shows the rows drawn so far when the compositor wants a frame.
 #ifndef LUMISSA_WAYLAND_PRESENTER_H
 #define LUMISSA_WAYLAND_PRESENTER_H
 

@@ -42,9 +42,19 @@ EventLoop::~EventLoop() {
         host_.Saver()->Dc().SetHook(nullptr);
 }
 
+// While a drawing runs: the rows drawn so far on the screen, and the input of the last few
+// milliseconds read without waiting, so that a close signal or closing input ends the drawing
+// at once. New sizes wait for the loop.
 void EventLoop::OnDrawing() {
     NoteProgress();
     presenter_.OnDrawing();
+    if (CloseSignalPending()) {
+        StartCloseDeadline();
+        host_.DestroySaverWindow();
+    } else if (inputPacer_.Due()) {
+        ReadEvents();
+    }
+    host_.EndDrawingIfClosing();
 }
 
 // Shows the window; full screen, the pointer's place is where motion counts from, and the
@@ -66,18 +76,24 @@ void EventLoop::Start() {
     presenter_.PresentDirty();
 }
 
-// Handles the events queued so far. A close signal stops the drain at once, whatever the
-// backlog; a burst of new sizes is acted on once, at its last size.
+// Handles the events queued so far; a burst of new sizes is acted on once, at its last size.
 void EventLoop::DrainEvents() {
-    while (!host_.QuitPosted() && !CloseSignalPending() && XPending(display_) > 0) {
+    ReadEvents();
+    if (resizePending_ && !host_.QuitPosted() && !CloseSignalPending()) {
+        resizePending_ = false;
+        Restart(pendingWidth_, pendingHeight_);
+    }
+}
+
+// Reads the events there are, without waiting. A close stops the reading at once, whatever
+// the backlog.
+void EventLoop::ReadEvents() {
+    while (!host_.QuitPosted() && !host_.Closing() && !CloseSignalPending() &&
+           XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         HandleEvent(event);
         NoteProgress();
-    }
-    if (resizePending_ && !host_.QuitPosted() && !CloseSignalPending()) {
-        resizePending_ = false;
-        Restart(pendingWidth_, pendingHeight_);
     }
 }
 
@@ -132,7 +148,8 @@ void EventLoop::HandleEvent(XEvent& event) {
 // as the renderers and the scheduler take the client area when they start.
 void EventLoop::Restart(int width, int height) {
     SaverWindow* old = host_.Saver();
-    if (width == old->ClientWidth() && height == old->ClientHeight())
+    SurfaceSize size = CapSurface(width, height);
+    if (size.width == old->ClientWidth() && size.height == old->ClientHeight())
         return;
     target_.width = width;
     target_.height = height;

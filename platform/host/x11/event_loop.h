@@ -1,6 +1,7 @@
 // The message loop of the X11 host on a real clock: X events and close signals are handled
-// between drawings, and the saver timer's WM_TIMER comes when it is due. The loop sleeps in
-// poll() on the X connection and the signal pipe for the time to the next expiry.
+// between drawings, and every few milliseconds while one runs, and the saver timer's WM_TIMER
+// comes when it is due. The loop sleeps in poll() on the X connection and the signal pipe for
+// the time to the next expiry.
 #ifndef LUMISSA_X11_EVENT_LOOP_H
 #define LUMISSA_X11_EVENT_LOOP_H
 
@@ -16,8 +17,9 @@
 
 namespace lumissa::host::x11 {
 
-// The loop is the drawing's hook too: it shows the rows drawn so far through the presenter and
-// tells the close watchdog that the drawing moves on.
+// The loop is the drawing's hook too: it shows the rows drawn so far through the presenter,
+// tells the close watchdog that the drawing moves on, and reads the input meanwhile, so that
+// closing ends the drawing at once.
 class EventLoop : public gdi::DrawHook {
   public:
     EventLoop(Display* display, Target& target, Host& host, Presenter& presenter);
@@ -34,6 +36,7 @@ class EventLoop : public gdi::DrawHook {
   private:
     void Start();
     void DrainEvents();
+    void ReadEvents();
     void HandleEvent(XEvent& event);
     void Restart(int width, int height);
     bool RunDueTimer();
@@ -45,6 +48,7 @@ class EventLoop : public gdi::DrawHook {
     Host& host_;
     Presenter& presenter_;
     InputTranslator input_;
+    InputPacer inputPacer_;
     std::optional<Grabber> grabber_;
     bool gone_ = false;
     bool mapped_ = false;

@@ -23,9 +23,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (EXIT_WAIT, Failure, case_arguments, check, expect_exit,
+from harness import (EXIT_WAIT, Failure, Throttle, case_arguments, check, expect_exit,
                      expect_one_line, expect_running, expect_signal_end, log, need_tools,
-                     run_case, stderr_of, stop_process, test_user, wait_until)
+                     run_case, stderr_of, stop_process, test_user, wait_until,
+                     watch_until_exit)
 
 
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
@@ -354,7 +355,7 @@ def pixel_of(image, x, y):
 
 def builds_up(s):
     """While the Julia set is drawn it builds up on the output from the top, frame by frame;
-    SIGTERM then lets the drawing end, shows it whole, and the saver ends by the signal."""
+    SIGTERM then ends the drawing at once, and the saver by the signal."""
     sway = s.start_sway("3000x2000")
     ref = s.reference(3000, 2000)
     top, bottom = pixel_of(ref, 1500, 10), pixel_of(ref, 1500, 1990)
@@ -370,6 +371,37 @@ def builds_up(s):
     saver.send_signal(signal.SIGTERM)
     check(state == "under way", "the Julia set was complete before its top rows were seen")
     expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing")
+
+
+def key_during_drawing(s):
+    """A key while the Julia set is drawn at 3840x2160 by one thread ends /s with 0 at once,
+    before the drawing is complete: rows below those drawn when the key came never reach the
+    output; q does the same in window mode (tiled, the window fills the output). The saver
+    runs a few milliseconds in every 44 (throttled), so that each stage of its drawing lasts
+    long enough for grim to see it. The key comes from a wtype that types what it has read
+    from its standard input when that closes, its keyboard bound long before."""
+    sway = s.start_sway("3840x2160")
+    ref = s.reference(3840, 2160)
+    # The top rows come fast; the middle ones, where the set is, take most of the time.
+    top, middle, low = (1920, 10), (1920, 900), (1920, 1450)
+    colour = {p: pixel_of(ref, *p) for p in (top, middle, low)}
+    check("000000" not in colour.values(), f"test points of the Julia set are black: {colour}")
+    for args, key in ((["/s"], b"a"), (["--window"], b"q")):
+        typist = s.start(["wtype", "-"], stdin=subprocess.PIPE)
+        time.sleep(1)
+        saver = s.saver(*args, env=sway.env({"LUMISSA_THREADS": "1"}))
+        with Throttle(saver):
+            wait_until(lambda: s.column(*top, top[1])[0] == colour[top], PICTURE_WAIT,
+                       f"{args}: the top rows of the Julia set", interval=0.001)
+            typist.stdin.write(key)
+            typist.stdin.close()
+            check(s.column(*middle, middle[1])[0] == "000000",
+                  f"{args}: the drawing had reached row {middle[1]} before the key was sent")
+            reached = watch_until_exit(saver, lambda: s.column(*low, low[1])[0] == colour[low])
+        expect_exit(saver, 0, f"{args}: {key.decode()} during the drawing")
+        check(not reached, f"{args}: the drawing went on after {key.decode()}: row {low[1]} "
+              "reached the output")
+        expect_exit(typist, 0, "wtype")
 
 
 def compositor_death(s):
@@ -522,6 +554,7 @@ CASES = {
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
     "builds-up": builds_up,
+    "key-during-drawing": key_during_drawing,
     "compositor-death": compositor_death,
     "window": window_mode,
     "window-default-size": window_default_size,

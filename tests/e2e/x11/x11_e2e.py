@@ -9,19 +9,22 @@ outcome. Every wait is bounded. Exit codes: 0 pass, 1 fail, 77 skipped (a tool i
 """
 
 import contextlib
+import mmap
 import os
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import (EXIT_WAIT, Skip, case_arguments, check, expect_exit, expect_one_line,
-                     expect_running, expect_signal_end, log, need_tools, run_case, stderr_of,
-                     stop_process, test_user, wait_exit, wait_until)
+from harness import (EXIT_WAIT, Skip, Throttle, case_arguments, check, expect_exit,
+                     expect_one_line, expect_running, expect_signal_end, log, need_tools,
+                     run_case, stderr_of, stop_process, test_user, wait_exit, wait_until,
+                     watch_until_exit)
 
 
 # Upper bounds of the waits: generous, since tests run in parallel and under sanitizers. They
@@ -45,20 +48,46 @@ def read_line(stream, timeout, what):
     return data.decode().strip()
 
 
+class ScreenFile:
+    """The screen of an Xvfb started with -fbdir, read in place: an XWD file that the server
+    keeps in memory shared with us, so a pixel is read at once, while the screen changes."""
+
+    def __init__(self, stack, path):
+        with open(path, "rb") as f:
+            self.map = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        stack.callback(self.map.close)
+        # The header is big-endian: its size, ..., bytes per line (field 12), ..., the number
+        # of colormap entries that follow it (field 19); the pixels come after those.
+        fields = struct.unpack(">25I", self.map[:100])
+        check(fields[11] == 32 and fields[7] == 0, f"screen file: {fields[11]} bits per pixel, "
+              f"byte order {fields[7]}; expected 32-bit pixels, LSB first")
+        self.line = fields[12]
+        self.start = fields[0] + fields[19] * 12
+
+    def pixel(self, x, y):
+        """The pixel's colour as 'rrggbb', as pixel_of gives an image's."""
+        at = self.start + y * self.line + x * 4
+        b, g, r = self.map[at:at + 3]
+        return f"{r:02x}{g:02x}{b:02x}"
+
+
 class Xvfb:
-    def __init__(self, stack, screen="1024x768x24", extra=()):
+    def __init__(self, stack, screen="1024x768x24", extra=(), fbdir=None):
         rfd, wfd = os.pipe()
         # -noreset: when its last client goes, the server would reset, and a client that
-        # connects meanwhile (the next tool of a case) would be refused.
+        # connects meanwhile (the next tool of a case) would be refused. With fbdir, the
+        # screen is a file there, and the root window black.
+        shared = ["-fbdir", fbdir, "-br"] if fbdir else []
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp",
-             "-noreset", *extra], pass_fds=(wfd,), stdout=subprocess.DEVNULL,
+             "-noreset", *shared, *extra], pass_fds=(wfd,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         stack.callback(stop_process, self.proc)
         os.close(wfd)
         with os.fdopen(rfd, "rb") as stream:
             self.display = ":" + read_line(stream, 20, "Xvfb")
         self.width, self.height = (int(v) for v in screen.split("x")[:2])
+        self.screen = ScreenFile(stack, os.path.join(fbdir, "Xvfb_screen0")) if fbdir else None
 
 
 class Case:
@@ -367,6 +396,47 @@ def window_of(s, saver):
     return wait_until(probe, PICTURE_WAIT, "the window")[0]
 
 
+# The bound of the saver's memory in a parent of 2^30 pixels: its surface capped at 2^28
+# pixels of 4 bytes, the image for the server a band of 64 MiB. Before the cap it grew past
+# 8 GiB.
+HUGE_PARENT_MEMORY = 2 << 30
+
+
+def memory_of(pid):
+    """The process's peak and current resident memory, in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        fields = dict(line.split(":", 1) for line in f)
+    return [int(fields[name].split()[0]) * 1024 for name in ("VmHWM", "VmRSS")]
+
+
+def preview_huge_parent(s):
+    """The preview in a parent grown to 32767x32767: the show starts again on a surface of the
+    largest size there is to draw (16384x16384, the render tool's 2^28 pixels), in the top-left
+    corner; the saver's peak memory stays bounded, and SIGTERM in the middle of that drawing
+    ends it by the signal."""
+    s.start_x()
+    parent = s.window("400x300", "0,0")
+    saver = s.saver("/p", str(parent.id), env=s.env({"LUMISSA_THREADS": "1"}))
+    s.wait_for_picture(s.reference(400, 300), parent.geometry)
+    child = wait_until(lambda: s.run(["xdotool", "search", "--name", "^Preview$"]).stdout
+                       .split(), 20, "the preview window")[0]
+    parent.command("resize 32767 32767")
+    wait_until(lambda: window_info(s, child)[1]["Width"] == "32767", 20,
+               "the preview at its parent's new size")
+    # The new surface of a GiB is made, then the Julia set drawn on it for seconds.
+    wait_until(lambda: memory_of(saver.pid)[1] >= 1 << 30, 20, "the surface at the new size")
+    time.sleep(1)
+    check(watch_for_drawing(saver.pid, time.monotonic() + 5), "no drawing at the new size")
+    peak, current = memory_of(saver.pid)
+    saver.send_signal(signal.SIGTERM)
+    started = time.monotonic()
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing at 16384x16384")
+    log(f"peak memory {peak / 2**20:.0f} MiB (resident {current / 2**20:.0f} MiB at SIGTERM), "
+        f"ended {time.monotonic() - started:.2f} s after SIGTERM")
+    check(peak < HUGE_PARENT_MEMORY, f"peak memory {peak / 2**20:.0f} MiB, more than "
+          f"{HUGE_PARENT_MEMORY / 2**20:.0f} MiB")
+
+
 def window_mode(s):
     """--window: an ordinary window "Lumissa" with the program's icon shows the show at its
     size; input does not end it, a resize starts the show again at the new size; q, Q,
@@ -474,6 +544,26 @@ def watch_for_drawing(pid, until):
     return False
 
 
+def cpu_ns(pid):
+    """The process's time on a processor so far, in nanoseconds."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def watch_for_throttled_drawing(pid, until):
+    """Waits until a throttled process draws: more than a millisecond on a processor within
+    ten (waking up from a stop to wait again takes microseconds); False at the deadline."""
+    looks = []
+    while time.monotonic() < until:
+        with contextlib.suppress(FileNotFoundError):
+            looks = [(t, ns) for t, ns in looks if t > time.monotonic() - 0.01]
+            looks.append((time.monotonic(), cpu_ns(pid)))
+            if looks[-1][1] - looks[0][1] > 1_000_000:
+                return True
+        time.sleep(0.0005)
+    return False
+
+
 def pixel_of(s, image, x, y):
     result = s.run(["convert", image, "-format", f"%[hex:p{{{x},{y}}}]", "info:"])
     check(result.returncode == 0, f"convert: {result.stderr.strip()}")
@@ -481,31 +571,64 @@ def pixel_of(s, image, x, y):
 
 
 def signal_during_drawing(s):
-    """While the Julia set is drawn it builds up on the screen from the top; SIGTERM then lets
-    the drawing end, shows it whole, and the saver ends by the signal."""
+    """While the Julia set is drawn it builds up on the screen from the top; SIGTERM then ends
+    the drawing at once and the saver by the signal: the saver's window, the test's own, which
+    keeps the last picture, shows the top of the Julia set and not its bottom. The saver draws
+    with one thread, throttled, so that the drawing lasts long enough to be seen."""
     s.start_x(screen="3000x2000x24")
     ref = s.reference(3000, 2000)
     top, bottom = pixel_of(s, ref, 1500, 10), pixel_of(s, ref, 1500, 1990)
     check("000000" not in (top, bottom), "the test points of the Julia set are black")
     window = s.window("3000x2000", "0,0")
-    saver = s.saver("--window-id", window.hex)
+    saver = s.saver("--window-id", window.hex, env=s.env({"LUMISSA_THREADS": "1"}))
+
+    def shown():
+        return window.ask("pixel 1500 10"), window.ask("pixel 1500 1990")
 
     def progress():
-        shown = window.ask("pixel 1500 10"), window.ask("pixel 1500 1990")
-        return {(top, "000000"): "under way", (top, bottom): "done"}.get(shown)
+        return {(top, "000000"): "under way", (top, bottom): "done"}.get(shown())
 
-    state = wait_until(progress, PICTURE_WAIT, "the Julia set building up", interval=0.001)
-    saver.send_signal(signal.SIGTERM)
-    check(state == "under way", "the Julia set was complete before its top rows were seen")
-    expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing")
-    check(s.differing_pixels(ref, "3000x2000+0+0") == 0,
-          "the Julia set was not complete on the screen when the saver ended")
+    with Throttle(saver):
+        state = wait_until(progress, PICTURE_WAIT, "the Julia set building up", interval=0.001)
+        saver.send_signal(signal.SIGTERM)
+        check(state == "under way", "the Julia set was complete before its top rows were seen")
+        expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing")
+    check(shown() == (top, "000000"),
+          f"after SIGTERM the window shows {shown()} at the top and the bottom: the drawing "
+          "went on to its end")
+
+
+def key_during_drawing(s):
+    """A key while the Julia set is drawn at 3840x2160 by one thread ends /s with 0 at once,
+    before the drawing is complete: rows below those drawn when the key came never reach the
+    screen; q does the same in window mode. The screen is read in place, at every millisecond,
+    and the saver runs a few milliseconds in every 44 (throttled), so that each stage of its
+    drawing lasts long enough to be seen."""
+    x = s.start_x(screen="3840x2160x24", fbdir=tempfile.mkdtemp(dir=s.work))
+    ref = s.reference(3840, 2160)
+    # The top rows come fast; the middle ones, where the set is, take most of the time.
+    top, middle, low = (1920, 10), (1920, 900), (1920, 1450)
+    colour = {p: pixel_of(s, ref, *p) for p in (top, middle, low)}
+    check("000000" not in colour.values(), f"test points of the Julia set are black: {colour}")
+    for args, key in ((["/s"], "space"), (["--window", "-geometry", "3840x2160+0+0"], "q")):
+        saver = s.saver(*args, env=s.env({"LUMISSA_THREADS": "1"}))
+        with Throttle(saver):
+            wait_until(lambda: x.screen.pixel(*top) == colour[top], PICTURE_WAIT,
+                       f"{args}: the top rows of the Julia set", interval=0.001)
+            s.xdotool("key", key)
+            check(x.screen.pixel(*middle) == "000000",
+                  f"{args}: the drawing had reached row {middle[1]} before the key was sent")
+            reached = watch_until_exit(saver, lambda: x.screen.pixel(*low) == colour[low])
+        expect_exit(saver, 0, f"{args}: {key} during the drawing")
+        check(not reached, f"{args}: the drawing went on after {key}: row {low[1]} reached "
+              "the screen")
 
 
 def dragon_signal(s):
-    """SIGTERM during the dragon's level 18, the last drawing of its scene: the drawing is
-    finished and shown, and the saver ends by the signal. The saver draws in a window of the test,
-    which keeps the last picture after the saver has gone."""
+    """SIGTERM during the dragon's level 18, the last drawing of its scene: the drawing ends
+    at once, and the saver by the signal. The saver draws in a window of the test, which keeps
+    the last picture after the saver has gone; from a second before level 18 the saver is
+    throttled, so that the signal comes while that short drawing runs."""
     s.start_x()
     window = s.window("1024x768", "0,0")
     started = time.monotonic()
@@ -517,23 +640,26 @@ def dragon_signal(s):
     while time.monotonic() < started + 46.1 + proc_stat(saver.pid)[1] - 1.0:
         check(saver.poll() is None, "the saver ended during the show")
         time.sleep(0.05)
-    caught = watch_for_drawing(saver.pid, time.monotonic() + 7)
-    saver.send_signal(signal.SIGTERM)
-    log("SIGTERM came " + ("while level 18 was drawn" if caught else
-                           "after level 18: its drawing was too short to be seen"))
-    expect_signal_end(saver, signal.SIGTERM, "SIGTERM at the dragon's level 18")
-    # On a loaded machine the drawings run behind the CPU-time estimate, and the signal may
-    # come during level 17 instead: that drawing must be finished and shown all the same.
-    shown = []
+    with Throttle(saver):
+        caught = watch_for_throttled_drawing(saver.pid, time.monotonic() + 7)
+        saver.send_signal(signal.SIGTERM)
+        expect_signal_end(saver, signal.SIGTERM, "SIGTERM at the dragon's level 18")
+    # Each level is drawn on a cleared window: a drawing ended part of the way shows no level
+    # whole. On a loaded machine the drawings run behind the CPU-time estimate, and the signal
+    # may come during level 17 instead: that drawing ends at once all the same.
+    whole = []
     for level in (18, 17):
         path = os.path.join(s.work, f"dragon-{level}.png")
         result = s.run([s.args.render, "--figure", "dragon", "--level", str(level), "--size",
                         "1024x768", "--output", path], timeout=120)
         check(result.returncode == 0, f"lumissa-render: {result.stderr.strip()}")
         if s.differing_pixels(path) == 0:
-            shown.append(level)
-    check(shown, "the screen shows neither the dragon's level 18 nor its level 17 whole")
-    log(f"the screen shows the dragon's level {shown[0]}")
+            whole.append(level)
+    log("SIGTERM came " + ("while a drawing ran" if caught else "between drawings") +
+        "; the screen shows " + (f"the dragon's level {whole[0]} whole" if whole else
+                                 "no level whole"))
+    check(not (caught and whole),
+          f"the drawing of level {whole and whole[0]} went on to its end after SIGTERM")
 
 
 def resize_storm(s):
@@ -728,11 +854,13 @@ CASES = {
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
     "preview": preview,
+    "preview-huge-parent": preview_huge_parent,
     "window": window_mode,
     "window-corners": window_corners,
     "command-line": command_line,
     "embedded": embedded,
     "signal-during-drawing": signal_during_drawing,
+    "key-during-drawing": key_during_drawing,
     "dragon-signal": dragon_signal,
     "server-death": server_death,
     "resize-storm": resize_storm,

@@ -70,32 +70,37 @@ class Server {
     Display* display_ = nullptr;
 };
 
+// The image holds the whole framebuffer, or one row at a time when its bound is that small.
 TEST(Presenter, ShowsTheFramebufferInTheScreensOwnLayout) {
     for (const auto& c : kServers) {
-        SCOPED_TRACE(c.name);
-        Server server(c);
-        ASSERT_NE(server.Get(), nullptr) << "Xvfb did not start";
-        Surface s = server.MakeWindow(5, 3);
-        unsigned long grey = server.PixelAt(s.window, 0, 0);
-        gdi::Framebuffer fb;
-        fb.Resize(5, 3);
-        fb.Row(0)[0] = 0x0000FF;
-        fb.Row(0)[4] = 0xFF0000;
-        fb.Row(1)[1] = 0x336699;
-        fb.Row(2)[3] = 0xFFFFFF;
-        Presenter presenter(server.Get(), s, fb);
-        std::string problem;
-        ASSERT_TRUE(presenter.Ready(problem)) << problem;
-        presenter.Present(1, 3);  // rows 1 and 2 only
-        EXPECT_EQ(presenter.UsesShm(), c.shm);
-        EXPECT_EQ(server.PixelAt(s.window, 0, 0), grey);
-        EXPECT_EQ(server.PixelAt(s.window, 1, 1), c.mixed);
-        EXPECT_EQ(server.PixelAt(s.window, 0, 1), 0u);
-        EXPECT_EQ(server.PixelAt(s.window, 3, 2), c.white);
-        presenter.PresentDirty();  // everything: the framebuffer starts dirty
-        EXPECT_EQ(server.PixelAt(s.window, 0, 0), c.red);
-        EXPECT_EQ(server.PixelAt(s.window, 4, 0), c.blue);
-        EXPECT_EQ(server.PixelAt(s.window, 3, 0), 0u);
+        for (size_t imageBytes : {Presenter::kMaxImageBytes, size_t{20}}) {
+            SCOPED_TRACE(std::string(c.name) + ", image of " + std::to_string(imageBytes) +
+                         " bytes");
+            Server server(c);
+            ASSERT_NE(server.Get(), nullptr) << "Xvfb did not start";
+            Surface s = server.MakeWindow(5, 3);
+            unsigned long grey = server.PixelAt(s.window, 0, 0);
+            gdi::Framebuffer fb;
+            fb.Resize(5, 3);
+            fb.Row(0)[0] = 0x0000FF;
+            fb.Row(0)[4] = 0xFF0000;
+            fb.Row(1)[1] = 0x336699;
+            fb.Row(2)[3] = 0xFFFFFF;
+            Presenter presenter(server.Get(), s, fb, true, imageBytes);
+            std::string problem;
+            ASSERT_TRUE(presenter.Ready(problem)) << problem;
+            presenter.Present(1, 3);  // rows 1 and 2 only
+            EXPECT_EQ(presenter.UsesShm(), c.shm);
+            EXPECT_EQ(server.PixelAt(s.window, 0, 0), grey);
+            EXPECT_EQ(server.PixelAt(s.window, 1, 1), c.mixed);
+            EXPECT_EQ(server.PixelAt(s.window, 0, 1), 0u);
+            EXPECT_EQ(server.PixelAt(s.window, 3, 2), c.white);
+            presenter.PresentDirty();  // everything: the framebuffer starts dirty
+            EXPECT_EQ(server.PixelAt(s.window, 0, 0), c.red);
+            EXPECT_EQ(server.PixelAt(s.window, 4, 0), c.blue);
+            EXPECT_EQ(server.PixelAt(s.window, 3, 0), 0u);
+            EXPECT_EQ(server.PixelAt(s.window, 3, 2), c.white);
+        }
     }
 }
 
