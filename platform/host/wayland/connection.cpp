@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace lumissa::host::wayland {
@@ -45,8 +44,6 @@ T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 Connection::~Connection() {
     if (!display_)
         return;
-    if (globals_.idleInhibit)
-        zwp_idle_inhibit_manager_v1_destroy(globals_.idleInhibit);
     if (globals_.wmBase)
         xdg_wm_base_destroy(globals_.wmBase);
     if (globals_.shm)
@@ -85,9 +82,6 @@ void Connection::OnGlobal(void* data, wl_registry* registry, uint32_t name, cons
     } else if (which == wl_seat_interface.name && !g.seatName) {
         g.seatName = name;
         g.seatVersion = std::min(version, kSeatVersion);
-    } else if (which == zwp_idle_inhibit_manager_v1_interface.name && !g.idleInhibit) {
-        g.idleInhibit = Bind<zwp_idle_inhibit_manager_v1>(
-            registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
     }
 }
 

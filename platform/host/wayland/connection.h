@@ -11,7 +11,6 @@
 #include <vector>
 
 struct xdg_wm_base;
-struct zwp_idle_inhibit_manager_v1;
 
 namespace lumissa::host::wayland {
 
@@ -28,7 +27,6 @@ struct Globals {
     // The seat is bound by its user, so that the first report of its devices reaches it.
     uint32_t seatName = 0;
     uint32_t seatVersion = 0;
-    zwp_idle_inhibit_manager_v1* idleInhibit = nullptr;  // null where it is not offered
 };
 
 class Connection {

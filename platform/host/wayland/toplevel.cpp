@@ -1,6 +1,5 @@
 #include "toplevel.h"
 
-#include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace lumissa::host::wayland {
@@ -30,18 +29,15 @@ Toplevel::Toplevel(Connection& connection, bool fullScreen) {
     xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
     xdg_toplevel_set_title(toplevel_, fullScreen ? kFullScreenTitle : kWindowTitle);
     xdg_toplevel_set_app_id(toplevel_, kAppId);
-    if (fullScreen) {
+    // No idle inhibitor: the idle daemon that started the saver must still lock the session
+    // and turn the outputs off at its later timeouts.
+    if (fullScreen)
         xdg_toplevel_set_fullscreen(toplevel_, nullptr);
-        if (g.idleInhibit)
-            inhibitor_ = zwp_idle_inhibit_manager_v1_create_inhibitor(g.idleInhibit, surface_);
-    }
     wl_surface_commit(surface_);
     wl_display_flush(connection.Display());
 }
 
 Toplevel::~Toplevel() {
-    if (inhibitor_)
-        zwp_idle_inhibitor_v1_destroy(inhibitor_);
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     wl_surface_destroy(surface_);

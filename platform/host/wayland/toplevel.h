@@ -1,6 +1,5 @@
 // The saver's surface as an xdg_toplevel: full screen on the output the compositor picks,
-// titled "Screen Saver" and keeping the screen from idling where the compositor offers that,
-// or an ordinary resizable window "Lumissa". Both have the app id "lumissa". The compositor's
+// titled "Screen Saver", or an ordinary resizable window "Lumissa". Both have the app id "lumissa". The compositor's
 // configure events say the size; the last one is acted on.
 #ifndef LUMISSA_WAYLAND_TOPLEVEL_H
 #define LUMISSA_WAYLAND_TOPLEVEL_H
@@ -13,7 +12,6 @@
 
 struct xdg_surface;
 struct xdg_toplevel;
-struct zwp_idle_inhibitor_v1;
 
 namespace lumissa::host::wayland {
 
@@ -46,7 +44,6 @@ class Toplevel {
     wl_surface* surface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    zwp_idle_inhibitor_v1* inhibitor_ = nullptr;
     bool configured_ = false;
     bool pending_ = false;
     uint32_t serial_ = 0;

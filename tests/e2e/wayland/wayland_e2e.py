@@ -243,7 +243,7 @@ def full_screen_view(s):
 
 
 def fullscreen_show(s):
-    """/s: a full-screen toplevel "Screen Saver" that inhibits idling shows the Julia set
+    """/s: a full-screen toplevel "Screen Saver" that does not inhibit idling shows the Julia set
     exactly at the output's size, then the show's next pictures, none before its time; a key
     ends it with 0."""
     sway = s.start_sway()
@@ -253,7 +253,7 @@ def fullscreen_show(s):
     s.wait_for_picture(s.reference(sway.width, sway.height))
     view = full_screen_view(s)
     check(view["name"] == "Screen Saver" and view["fullscreen_mode"] == 1 and
-          view["inhibit_idle"], f"the saver's window: {view['name']!r}, full screen "
+          not view["inhibit_idle"], f"the saver's window: {view['name']!r}, full screen "
           f"{view['fullscreen_mode']}, inhibits idling {view['inhibit_idle']}")
     check(view["geometry"] == f"{sway.width}x{sway.height}+0+0", f"at {view['geometry']}")
     for ms, frame in frames[1:4]:
@@ -370,6 +370,44 @@ def builds_up(s):
     saver.send_signal(signal.SIGTERM)
     check(state == "under way", "the Julia set was complete before its top rows were seen")
     expect_signal_end(saver, signal.SIGTERM, "SIGTERM during the drawing")
+
+
+def idle_chain(s):
+    """Started by swayidle (saver at 2 s idle, a 'touch FILE' standing for the lock at 5 s),
+    the saver keeps the session's idle chain going: FILE appears while the saver still shows
+    its picture."""
+    need_tools("swayidle")
+    sway = s.start_sway()
+    marker = os.path.join(s.work, "locked")
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(marker)
+    command = f"{s.args.saver} --wayland /s"
+    daemon = s.start(["swayidle", "timeout", "2", command, "timeout", "5", f"touch {marker}"])
+    s.wait_for_picture(s.reference(sway.width, sway.height), what="the saver swayidle started")
+    view = full_screen_view(s)
+    check(not view["inhibit_idle"], "the saver inhibits idling")
+    s.stack.callback(kill_pid, view["pid"])
+    wait_until(lambda: os.path.exists(marker), 20, "the idle daemon's next timeout")
+    check(daemon.poll() is None, f"swayidle ended: {stderr_of(daemon)}")
+    check(process_alive(view["pid"]) and len(sway.views()) == 1,
+          "the saver was gone when the next timeout fired")
+    s.wait_for_picture(s.reference(sway.width, sway.height), what="the saver after the timeout")
+    sway.key("a")
+    wait_until(lambda: not process_alive(view["pid"]), EXIT_WAIT, "the saver's end after a key")
+
+
+def process_alive(pid):
+    """Whether a process that is not our child runs: neither gone nor a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def kill_pid(pid):
+    with contextlib.suppress(ProcessLookupError):
+        os.kill(pid, signal.SIGKILL)
 
 
 def compositor_death(s):
@@ -496,6 +534,7 @@ CASES = {
     "fullscreen-signals": fullscreen_signals,
     "builds-up": builds_up,
     "compositor-death": compositor_death,
+    "idle-chain": idle_chain,
     "window": window_mode,
     "window-default-size": window_default_size,
     "backend-choice": backend_choice,
