@@ -1,6 +1,7 @@
 #include "runner.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "../close_signals.h"
 #include "../real_clock.h"
@@ -40,6 +41,21 @@ int RunOnCompositor(Connection& connection, const Launch& launch) {
     return loop.Run();
 }
 
+// Full screen, the session's one saver: a second one ends at once, with 0, as Wayland lets no
+// client raise another's window; a claim that cannot be decided ends it with one line.
+bool TakeClaim(Connection& connection, FullScreenClaim& claim, int& code) {
+    std::string problem;
+    std::string path = SocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
+    std::string key = CompositorKey(wl_display_get_fd(connection.Display()), path, problem);
+    switch (key.empty() ? FullScreenClaim::Result::Failed : claim.Take(key, problem)) {
+        case FullScreenClaim::Result::Taken: return true;
+        case FullScreenClaim::Result::Held: code = 0; return false;
+        case FullScreenClaim::Result::Failed: break;
+    }
+    code = Refuse(problem, kExitCompositorFailure);
+    return false;
+}
+
 }  // namespace
 
 int RunSaver(const Launch& launch) {
@@ -55,10 +71,10 @@ int RunSaver(const Launch& launch) {
         return Refuse(problem, kExitInvalid);
     if (!connection.BindGlobals(problem))
         return Refuse(problem, kExitCompositorFailure);
-    // A second full-screen saver ends at once: Wayland lets no client raise another's window.
     FullScreenClaim claim;
-    if (launch.mode == LaunchMode::FullScreen && !claim.Take())
-        return 0;
+    int code = 0;
+    if (launch.mode == LaunchMode::FullScreen && !TakeClaim(connection, claim, code))
+        return code;
     return RunOnCompositor(connection, launch);
 }
 

@@ -17,6 +17,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -332,6 +333,79 @@ def fullscreen_single(s):
     expect_exit(saver, 0, "a key to the next saver")
 
 
+def claim_odd_states(s):
+    """The one-saver claim holds whatever state the runtime folder is in and whatever name
+    reaches the compositor: in each state, a second full-screen saver (started second, or
+    first) ends at once with 0 and no word, and the one saver runs on. A claim taken by another
+    user ends the saver with one line and 1."""
+    sway = s.start_sway("320x240")
+    ref = s.reference(sway.width, sway.height)
+    old_lock = os.path.join(sway.dir, f"lumissa-{sway.socket}.lock")
+    absolute = {"WAYLAND_DISPLAY": os.path.join(sway.dir, sway.socket)}
+    os.symlink(sway.socket, os.path.join(sway.dir, "wayland-0"))
+
+    def as_user(path):
+        if s.user:
+            os.chown(path, s.user.pw_uid, s.user.pw_gid, follow_symlinks=False)
+
+    def lock_file(mode, owner_root=False):
+        def make():
+            with open(old_lock, "w"):
+                pass
+            as_user(old_lock) if not owner_root else None
+            os.chmod(old_lock, mode)
+        return make
+
+    def read_only(on):
+        os.chmod(sway.dir, 0o500 if on else 0o700)
+
+    states = [
+        ("the lock path a folder", lambda: os.mkdir(old_lock), {}),
+        ("the lock file unreadable", lock_file(0o000), {}),
+        ("the lock file another user's", lock_file(0o600, owner_root=True), {}),
+        ("the lock path a dangling link", lambda: os.symlink("/nonexistent/lock", old_lock), {}),
+        ("a read-only runtime folder", lambda: read_only(True), {}),
+        ("XDG_RUNTIME_DIR unset", None, {"XDG_RUNTIME_DIR": None, **absolute}),
+        ("XDG_RUNTIME_DIR relative", None, {"XDG_RUNTIME_DIR": "run/user", **absolute}),
+        ("the compositor as wayland-0", None, {"WAYLAND_DISPLAY": None}),
+        ("the compositor by its path", None, absolute),
+    ]
+    for what, make, env in states:
+        if make:
+            make()
+        for first_env, second_env in ((sway.env(), sway.env(env)), (sway.env(env), sway.env())):
+            first = s.saver("/s", env=first_env)
+            s.wait_for_picture(ref, what=f"{what}: the first saver")
+            second = s.saver("/s", env=second_env)
+            expect_exit(second, 0, f"{what}: the second saver")
+            check(stderr_of(second) == "", f"{what}: the second saver said {stderr_of(second)!r}")
+            check(first.poll() is None and len(sway.views()) == 1,
+                  f"{what}: the first saver ended, or two windows")
+            sway.key("a")
+            expect_exit(first, 0, f"{what}: a key to the one saver")
+        read_only(False)
+        if os.path.isdir(old_lock) and not os.path.islink(old_lock):
+            os.rmdir(old_lock)
+        elif os.path.lexists(old_lock):
+            os.remove(old_lock)
+    if s.user:
+        claim_of_another_user(s, sway)
+
+
+def claim_of_another_user(s, sway):
+    """The claim's name bound by another user (root, here): one line, status 1, no window."""
+    with open(f"/proc/{sway.proc.pid}/stat") as f:
+        start = f.read().rpartition(")")[2].split()[19]
+    squatter = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.stack.callback(squatter.close)
+    squatter.bind(f"\0lumissa-saver-{s.user.pw_uid}-p{sway.proc.pid}-{start}")
+    squatter.listen(4)
+    saver = s.saver("/s")
+    expect_exit(saver, 1, "a saver whose claim another user holds")
+    expect_one_line(saver, "a saver whose claim another user holds", "the one-saver claim")
+    check(not sway.views(), "a saver whose claim another user holds made a window")
+
+
 def fullscreen_signals(s):
     """SIGTERM, SIGINT and SIGHUP close the saver the normal way (its window goes), then end
     the process by that same signal, as shells and screen-saver daemons expect."""
@@ -531,6 +605,7 @@ CASES = {
     "fullscreen-pointer": fullscreen_pointer,
     "fullscreen-focus": fullscreen_focus,
     "fullscreen-single": fullscreen_single,
+    "claim-odd-states": claim_odd_states,
     "fullscreen-signals": fullscreen_signals,
     "builds-up": builds_up,
     "compositor-death": compositor_death,
