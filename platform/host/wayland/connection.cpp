@@ -44,6 +44,8 @@ T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 Connection::~Connection() {
     if (!display_)
         return;
+    if (globals_.output)
+        wl_output_destroy(globals_.output);
     if (globals_.wmBase)
         xdg_wm_base_destroy(globals_.wmBase);
     if (globals_.shm)
@@ -69,9 +71,14 @@ bool Connection::Connect(std::string& problem) {
 
 void Connection::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                           uint32_t version) {
-    Globals& g = static_cast<Connection*>(data)->globals_;
+    auto* c = static_cast<Connection*>(data);
+    Globals& g = c->globals_;
     std::string_view which = interface;
-    if (which == wl_compositor_interface.name && !g.compositor) {
+    if (which == wl_output_interface.name) {
+        c->outputs_.push_back(name);
+        if (name == c->wantedOutput_ && !g.output)
+            g.output = Bind<wl_output>(registry, name, &wl_output_interface, version, 1);
+    } else if (which == wl_compositor_interface.name && !g.compositor) {
         g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version,
                                            kCompositorVersion, &g.compositorVersion);
     } else if (which == wl_shm_interface.name && !g.shm) {
@@ -83,6 +90,11 @@ void Connection::OnGlobal(void* data, wl_registry* registry, uint32_t name, cons
         g.seatName = name;
         g.seatVersion = std::min(version, kSeatVersion);
     }
+}
+
+void Connection::OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
+    auto& outputs = static_cast<Connection*>(data)->outputs_;
+    outputs.erase(std::remove(outputs.begin(), outputs.end(), name), outputs.end());
 }
 
 void Connection::OnShmFormat(void* data, wl_shm*, uint32_t format) {

@@ -5,7 +5,9 @@
 
 #include "../close_signals.h"
 #include "../real_clock.h"
+#include "../supervisor.h"
 #include "event_loop.h"
+#include "outputs.h"
 #include "single_saver.h"
 
 namespace lumissa::host::wayland {
@@ -67,14 +69,23 @@ int RunSaver(const Launch& launch) {
     }
     std::string problem;
     Connection connection;
+    // A child of a saver on several outputs draws on the output it is given; its parent holds
+    // the session's claim.
+    const char* output = launch.mode == LaunchMode::FullScreen ? ChildOutput() : nullptr;
+    if (output)
+        connection.WantOutput(static_cast<uint32_t>(std::strtoul(output, nullptr, 10)));
     if (!connection.Connect(problem))
         return Refuse(problem, kExitInvalid);
     if (!connection.BindGlobals(problem))
         return Refuse(problem, kExitCompositorFailure);
+    if (output)
+        return connection.Get().output ? RunOnCompositor(connection, launch) : kExitOutputGone;
     FullScreenClaim claim;
     int code = 0;
     if (launch.mode == LaunchMode::FullScreen && !TakeClaim(connection, claim, code))
         return code;
+    if (launch.mode == LaunchMode::FullScreen && connection.Outputs().size() > 1)
+        return RunOnOutputs(connection);
     return RunOnCompositor(connection, launch);
 }
 

@@ -30,9 +30,10 @@ Toplevel::Toplevel(Connection& connection, bool fullScreen) {
     xdg_toplevel_set_title(toplevel_, fullScreen ? kFullScreenTitle : kWindowTitle);
     xdg_toplevel_set_app_id(toplevel_, kAppId);
     // No idle inhibitor: the idle daemon that started the saver must still lock the session
-    // and turn the outputs off at its later timeouts.
+    // and turn the outputs off at its later timeouts. Without an output of its own the
+    // compositor picks one.
     if (fullScreen)
-        xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+        xdg_toplevel_set_fullscreen(toplevel_, g.output);
     wl_surface_commit(surface_);
     wl_display_flush(connection.Display());
 }

@@ -1,6 +1,7 @@
-// The saver's surface as an xdg_toplevel: full screen on the output the compositor picks,
-// titled "Screen Saver", or an ordinary resizable window "Lumissa". Both have the app id "lumissa". The compositor's
-// configure events say the size; the last one is acted on.
+// The saver's surface as an xdg_toplevel: full screen on the connection's output (or on the one
+// the compositor picks) titled "Screen Saver", or an ordinary resizable window "Lumissa". Both
+// have the app id "lumissa". The compositor's configure events say the size; the last one is
+// acted on.
 #ifndef LUMISSA_WAYLAND_TOPLEVEL_H
 #define LUMISSA_WAYLAND_TOPLEVEL_H
 
