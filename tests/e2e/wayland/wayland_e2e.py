@@ -33,20 +33,24 @@ from harness import (EXIT_WAIT, Failure, case_arguments, check, expect_exit,
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
 OUTPUT = "HEADLESS-1"
+NESTED_OUTPUT = "WL-1"
 
 
 class Sway:
-    """A headless sway with one output of the given size, in a runtime folder of its own."""
+    """A headless sway with one output of the given size, in a runtime folder of its own; or,
+    inside another sway (outer), a nested one whose outputs are windows of the outer one, and
+    go when those windows are closed (a headless output cannot be removed)."""
 
-    def __init__(self, stack, user, size, rules=()):
+    def __init__(self, stack, user, size, rules=(), outer=None):
         self.width, self.height = (int(v) for v in size.split("x"))
         self.dir = tempfile.mkdtemp(prefix="lumissa-wayland-")
         stack.callback(shutil.rmtree, self.dir, True)
         self.as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} \
             if user else {}
         config = os.path.join(self.dir, "config")
+        output = NESTED_OUTPUT if outer else OUTPUT
         with open(config, "w") as f:
-            f.write(f"output {OUTPUT} mode {size} position 0 0\nxwayland disable\n"
+            f.write(f"output {output} mode {size} position 0 0\nxwayland disable\n"
                     "default_border none\ndefault_floating_border none\n"
                     "focus_follows_mouse no\n" + "".join(r + "\n" for r in rules))
         if user:
@@ -58,6 +62,9 @@ class Sway:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir,
                "XDG_RUNTIME_DIR": self.dir, "WLR_BACKENDS": "headless",
                "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        if outer:
+            env.update(WLR_BACKENDS="wayland", WAYLAND_DISPLAY=os.path.join(outer.dir,
+                                                                           outer.socket))
         self.proc = subprocess.Popen(["sway", "-c", config], env=env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True,
                                      **self.as_user)
@@ -495,6 +502,101 @@ def compositor_death(s):
     expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
 
 
+# ---- several outputs ----------------------------------------------------------------------
+
+
+def add_output(sway, size, x, configured=False):
+    """A new output of the given size, placed right of the others (by the compositor's
+    configuration, or here); its name."""
+    before = {o["name"] for o in outputs(sway)}
+    sway.swaymsg("create_output")
+    name = wait_until(lambda: [o["name"] for o in outputs(sway) if o["name"] not in before], 20,
+                      "the new output")[0]
+    width, height = size.split("x")
+    if not configured:
+        sway.swaymsg("output", name, "mode", size, "position", str(x), "0")
+    wait_until(lambda: [o for o in outputs(sway) if o["name"] == name and
+                        (o["rect"]["width"], o["rect"]["height"]) == (int(width), int(height))],
+               20, f"{name} at {size}")
+    return name
+
+
+def outputs(sway):
+    result = sway.run(["swaymsg", "-t", "get_outputs", "-r"])
+    check(result.returncode == 0, f"swaymsg get_outputs: {result.stderr.strip()}")
+    return [o for o in json.loads(result.stdout) if o.get("active")]
+
+
+def shows_on(s, geometries):
+    """Waits until each WxH+X+Y of the screen shows the Julia set at that size, and for one
+    saver window per output."""
+    for geometry in geometries:
+        width, height = (int(v) for v in geometry.split("+")[0].split("x"))
+        s.wait_for_picture(s.reference(width, height), geometry, f"the Julia set on {geometry}")
+    wait_until(lambda: sorted(v["geometry"] for v in s.sway.views()) == sorted(geometries), 20,
+               f"one saver window on each of {geometries}")
+
+
+def outputs_show(s):
+    """/s on two outputs of different sizes: each shows the Julia set at its own size, pixel
+    for pixel; a second /s ends at once with 0; a key on one ends both with 0."""
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    both = ["1024x768+0+0", "800x600+1024+0"]
+    saver = s.saver("/s")
+    shows_on(s, both)
+    second = s.saver("/s")
+    expect_exit(second, 0, "a second /s")
+    check(len(sway.views()) == 2, "the second /s made a window")
+    sway.key("a")
+    expect_exit(saver, 0, "a key on one output")
+    check(not sway.views(), "a saver window is left after the key")
+    check(stderr_of(saver) == "", f"the saver said {stderr_of(saver)!r}")
+
+
+def outputs_hotplug(s):
+    """An output added while the saver runs gets its show at its size; one removed takes only
+    its own show with it; SIGTERM then ends all, and the saver by the signal. The outputs are
+    windows of an outer sway (floating there, so that each keeps its size), which closes them."""
+    outer = s.start_sway("2048x1024", ["for_window [app_id=wlroots] floating enable"])
+    # The nested sway sets a new output's size from its configuration alone.
+    sway = s.sway = Sway(s.stack, s.user, "640x480", ["output WL-2 mode 800x600 position 640 0",
+                                                      "output WL-3 mode 500x400 position 1440 0"],
+                         outer=outer)
+    add_output(sway, "800x600", 640, configured=True)
+    saver = s.saver("/s")
+    shows_on(s, ["640x480+0+0", "800x600+640+0"])
+    add_output(sway, "500x400", 1440, configured=True)
+    shows_on(s, ["640x480+0+0", "800x600+640+0", "500x400+1440+0"])
+    outer.swaymsg("[title=\"wlroots - WL-2\"]", "kill")
+    wait_until(lambda: len(sway.views()) == 2 and len(output_geometries(sway)) == 2, 20,
+               "the removed output's show ending")
+    expect_running(saver, "an output removed")
+    shows_on(s, output_geometries(sway))
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the saver on two outputs")
+    check(not sway.views(), "a saver window is left after SIGTERM")
+
+
+def output_geometries(sway):
+    return sorted(f"{o['rect']['width']}x{o['rect']['height']}+{o['rect']['x']}+{o['rect']['y']}"
+                  for o in outputs(sway))
+
+
+def outputs_child_dies(s):
+    """A drawing process killed ends the others, and the saver with one line and 1."""
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    victim = [v for v in sway.views() if v["geometry"] == "800x600+1024+0"][0]["pid"]
+    check(victim != saver.pid, "the saver draws on the output itself")
+    os.kill(victim, signal.SIGKILL)
+    expect_exit(saver, 1, "a drawing process killed")
+    expect_one_line(saver, "a drawing process killed", "the show on output")
+    check(not sway.views(), "a saver window is left")
+
+
 # ---- window mode --------------------------------------------------------------------------
 
 
@@ -610,6 +712,9 @@ CASES = {
     "builds-up": builds_up,
     "compositor-death": compositor_death,
     "idle-chain": idle_chain,
+    "outputs-show": outputs_show,
+    "outputs-hotplug": outputs_hotplug,
+    "outputs-child-dies": outputs_child_dies,
     "window": window_mode,
     "window-default-size": window_default_size,
     "backend-choice": backend_choice,
