@@ -6,6 +6,7 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev libxext-dev
+  libxrandr-dev libxinerama-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   dpkg-dev file imagemagick fonts-liberation2)

@@ -48,12 +48,13 @@ void EventLoop::OnDrawing() {
 }
 
 // Shows the window; full screen, the pointer's place is where motion counts from, and the
-// grabs follow the mapping, since only a viewable window can take them.
+// grabs follow the mapping, since only a viewable window can take them (unless the input is
+// the parent's, on one monitor of several).
 void EventLoop::Start() {
     Window window = target_.surface.window;
     if (target_.ours)
         XMapRaised(display_, window);
-    if (target_.fullScreen) {
+    if (target_.fullScreen && !target_.inputElsewhere) {
         Window root, child;
         int rootX, rootY, x, y;
         unsigned mask;

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "../close_signals.h"
+#include "../supervisor.h"
 #include "event_loop.h"
+#include "outputs.h"
 #include "target.h"
 
 namespace lumissa::host::x11 {
@@ -20,6 +22,17 @@ bool MakeTarget(Display* display, const Launch& launch, Target& target, int& cod
     std::string problem;
     switch (launch.mode) {
         case LaunchMode::FullScreen: {
+            // A child of a saver on several monitors draws on the monitor it is given; its
+            // parent holds the claim and the input.
+            if (const char* output = ChildOutput()) {
+                Monitor monitor;
+                if (ParseMonitor(output, monitor)) {
+                    target = CreateFullScreen(display, &monitor);
+                    return true;
+                }
+                problem = std::string("no monitor '") + output + "'";
+                break;
+            }
             // A second full-screen saver brings the first one forward and ends.
             target = CreateFullScreen(display);
             Window running;
@@ -54,7 +67,8 @@ int RunOnDisplay(Display* display, const Launch& launch) {
     Host host(clock);
     // Input closes only a full-screen saver: in a preview, and in a daemon's window, the input
     // is someone else's; in a window of its own, only its own keys end the show.
-    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height, !target.fullScreen);
+    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height,
+                                                !target.fullScreen || target.inputElsewhere);
     bool gone = false;
     {
         Presenter presenter(display, target.surface, saver->Fb());
@@ -83,7 +97,10 @@ int RunSaver(const Launch& launch) {
     Display* display = OpenDisplay(problem);
     if (!display)
         return Refuse(problem, kExitInvalid);
-    int code = RunOnDisplay(display, launch);
+    // Several monitors: one show each, under this process.
+    bool several = launch.mode == LaunchMode::FullScreen && !ChildOutput() &&
+                   QueryMonitors(display).size() > 1;
+    int code = several ? RunOnMonitors(display) : RunOnDisplay(display, launch);
     XCloseDisplay(display);
     return code;
 }

@@ -58,12 +58,11 @@ unsigned long OpaqueBlack(Visual* visual, int depth) {
 
 }  // namespace
 
-// The claim is the ownership of a selection of this screen, taken under a server grab, so
+// The claim is the ownership of a selection of the display, taken under a server grab, so
 // that of savers started together exactly one finds it free. The server gives it up when the
 // owner's connection ends, however that ends.
 bool ClaimFullScreen(Display* display, Window window, Window& running) {
-    std::string name = "_LUMISSA_SAVER_S" + std::to_string(DefaultScreen(display));
-    Atom selection = XInternAtom(display, name.c_str(), False);
+    Atom selection = XInternAtom(display, "_LUMISSA_SAVER", False);
     XGrabServer(display);
     running = XGetSelectionOwner(display, selection);
     if (running == None)
@@ -73,26 +72,30 @@ bool ClaimFullScreen(Display* display, Window window, Window& running) {
     return running == None;
 }
 
-Target CreateFullScreen(Display* display) {
+Target CreateFullScreen(Display* display, const Monitor* monitor) {
     int screen = DefaultScreen(display);
     Window root = RootWindow(display, screen);
     XWindowAttributes rootAttrs;
     XGetWindowAttributes(display, root, &rootAttrs);
     Target t;
-    t.width = rootAttrs.width;
-    t.height = rootAttrs.height;
+    Monitor whole = {0, 0, rootAttrs.width, rootAttrs.height};
+    const Monitor& place = monitor ? *monitor : whole;
+    t.width = place.width;
+    t.height = place.height;
     t.ours = true;
     t.fullScreen = true;
+    t.inputElsewhere = monitor != nullptr;
     t.surface.visual = DefaultVisual(display, screen);
     t.surface.depth = DefaultDepth(display, screen);
     XSetWindowAttributes attrs = {};
     attrs.override_redirect = True;
     attrs.background_pixel = OpaqueBlack(t.surface.visual, t.surface.depth);
-    attrs.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
-                       StructureNotifyMask | ExposureMask | VisibilityChangeMask;
-    t.surface.window =
-        XCreateWindow(display, root, 0, 0, t.width, t.height, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    attrs.event_mask = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
+    if (!t.inputElsewhere)
+        attrs.event_mask |= KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask;
+    t.surface.window = XCreateWindow(display, root, place.x, place.y, t.width, t.height, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     t.blankCursor = BlankCursor(display, t.surface.window);
     XDefineCursor(display, t.surface.window, t.blankCursor);
     NameWindow(display, t.surface.window, kFullScreenTitle);

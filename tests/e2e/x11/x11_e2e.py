@@ -244,6 +244,94 @@ def fullscreen_signals(s):
         check(not saver_windows(s), f"{sig.name}: the saver window is left")
 
 
+# ---- several monitors ------------------------------------------------------------------
+
+# Two RandR 1.5 monitors of different sizes on one Xvfb screen, side by side; the second one's
+# lower part of the screen is on no monitor.
+MONITORS = [("L", "1280/338x1024/270+0+0", "screen", "1280x1024+0+0"),
+            ("R", "1024/270x768/203+1280+0", "none", "1024x768+1280+0")]
+
+
+def start_two_monitors(s):
+    need_tools("xrandr")
+    s.start_x(screen="2304x1024x24")
+    for name, geometry, output, _ in MONITORS:
+        result = s.run(["xrandr", "--setmonitor", name, geometry, output])
+        check(result.returncode == 0, f"xrandr --setmonitor: {result.stderr.strip()}")
+    listed = s.run(["xrandr", "--listmonitors"]).stdout
+    check(listed.startswith("Monitors: 2"), f"the monitors: {listed}")
+    return [m[3] for m in MONITORS]
+
+
+def shows_on_monitors(s, monitors):
+    """Each monitor shows the Julia set at its own size, in a saver window of its own."""
+    for geometry in monitors:
+        width, height = (int(v) for v in geometry.split("+")[0].split("x"))
+        s.wait_for_picture(s.reference(width, height), geometry, f"the Julia set on {geometry}")
+    sizes = sorted(window_info(s, w)[1]["Width"] + "x" + window_info(s, w)[1]["Height"]
+                   for w in saver_windows(s))
+    check(sizes == sorted(g.split("+")[0] for g in monitors), f"the saver windows: {sizes}")
+
+
+def monitors_show(s):
+    """/s on two monitors: each shows its own Julia set at its size; a second /s ends at once
+    with 0; a key ends both with 0."""
+    monitors = start_two_monitors(s)
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    second = s.saver("/s")
+    expect_exit(second, 0, "a second /s")
+    check(len(saver_windows(s)) == 2, "the second /s made a window")
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key")
+    check(not saver_windows(s), "a saver window is left after the key")
+    check(stderr_of(saver) == "", f"the saver said {stderr_of(saver)!r}")
+
+
+def monitors_input(s):
+    """Whichever monitor the input is on, it ends every show: a click, motion of more than 4
+    pixels (3 do not), the focus taken by another window."""
+    monitors = start_two_monitors(s)
+    for what, keep, close in [("a click", [], ["click", "1"]),
+                              ("motion", [["mousemove_relative", "--", "3", "0"]],
+                               ["mousemove_relative", "--", "0", "2"]),
+                              ("the focus taken", [], None)]:
+        s.xdotool("mousemove", "1500", "300")
+        saver = s.saver("/s")
+        shows_on_monitors(s, monitors)
+        for command in keep:
+            s.xdotool(*command)
+        expect_running(saver, f"{what}: {keep}")
+        if close:
+            s.xdotool(*close)
+        else:
+            other = s.window("200x100", "100,100")
+            other.command("focus")
+        expect_exit(saver, 0, what)
+        check(not saver_windows(s), f"{what}: a saver window is left")
+        if not close:
+            other.close()
+
+
+def monitors_ends(s):
+    """SIGTERM ends every show, and the saver by the signal; a drawing process killed ends the
+    others, and the saver with one line and 1."""
+    monitors = start_two_monitors(s)
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the saver on two monitors")
+    check(not saver_windows(s), "a saver window is left after SIGTERM")
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    children = [int(p) for p in s.run(["pgrep", "-P", str(saver.pid)]).stdout.split()]
+    check(len(children) == 2, f"the drawing processes: {children}")
+    os.kill(children[1], signal.SIGKILL)
+    expect_exit(saver, 1, "a drawing process killed")
+    expect_one_line(saver, "a drawing process killed", "the show on output")
+    wait_until(lambda: not saver_windows(s), EXIT_WAIT, "the other saver window going")
+
+
 # ---- preview and embedding ---------------------------------------------------------------
 
 
@@ -705,6 +793,9 @@ CASES = {
     "fullscreen-motion": fullscreen_motion,
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
+    "monitors-show": monitors_show,
+    "monitors-input": monitors_input,
+    "monitors-ends": monitors_ends,
     "preview": preview,
     "window": window_mode,
     "command-line": command_line,
