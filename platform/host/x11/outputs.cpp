@@ -40,7 +40,15 @@ class MonitorsWatcher : public OutputWatcher {
           cursor_(BlankCursor(display, root_)),
           grabber_(display, root_, cursor_),
           randrEvent_(WatchMonitors(display)) {
-        XSelectInput(display_, root_, FocusChangeMask);
+        // Input on the children's windows, which select none, comes up to the root window: it
+        // reaches this process even where the grabs could not be had. Only one client may
+        // select button presses on a window, and a window manager may have them.
+        XSelectInput(display_, root_, FocusChangeMask | KeyPressMask | PointerMotionMask);
+        {
+            ErrorTrap trap(display_);
+            XSelectInput(display_, root_,
+                         FocusChangeMask | KeyPressMask | PointerMotionMask | ButtonPressMask);
+        }
         Window root, child;
         int x, y, winX, winY;
         unsigned mask;
