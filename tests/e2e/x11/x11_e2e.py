@@ -332,6 +332,34 @@ def monitors_ends(s):
     wait_until(lambda: not saver_windows(s), EXIT_WAIT, "the other saver window going")
 
 
+def monitors_hotplug(s):
+    """The saver follows the monitors as RandR tells of changes: a monitor added gets its show at
+    its size, one removed takes only its own show with it. (Xvfb tells of no change of
+    monitors alone, so each comes with a change of the screen's mode and back, which it tells
+    of.)"""
+    monitors = start_two_monitors(s)
+    for args in (["--newmode", "small", "0", "1280", "0", "0", "0", "1024", "0", "0", "0"],
+                 ["--addmode", "screen", "small"]):
+        check(s.run(["xrandr", *args]).returncode == 0, f"xrandr {args}")
+
+    def change(*args):
+        for command in (args, ("--output", "screen", "--mode", "small"),
+                        ("--output", "screen", "--mode", "2304x1024")):
+            result = s.run(["xrandr", *command])
+            check(result.returncode == 0, f"xrandr {command}: {result.stderr.strip()}")
+
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    change("--setmonitor", "N", "512/135x256/68+1280+768", "none")
+    shows_on_monitors(s, monitors + ["512x256+1280+768"])
+    change("--delmonitor", "R")
+    wait_until(lambda: len(saver_windows(s)) == 2, EXIT_WAIT, "the removed monitor's show ending")
+    expect_running(saver, "a monitor removed")
+    shows_on_monitors(s, [monitors[0], "512x256+1280+768"])
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key")
+
+
 # ---- preview and embedding ---------------------------------------------------------------
 
 
@@ -796,6 +824,7 @@ CASES = {
     "monitors-show": monitors_show,
     "monitors-input": monitors_input,
     "monitors-ends": monitors_ends,
+    "monitors-hotplug": monitors_hotplug,
     "preview": preview,
     "window": window_mode,
     "command-line": command_line,
