@@ -1,5 +1,6 @@
 #include "supervisor.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -60,8 +61,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // Between fork and exec only async-signal-safe calls: the parent may have threads.
-[[noreturn]] void BecomeChild(pid_t parent, char** argv, char** envp) {
+[[noreturn]] void BecomeChild(pid_t parent, int errors, char** argv, char** envp) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(errors, STDERR_FILENO);
     if (getppid() != parent)
         _exit(kExitOutputGone);
     execve("/proc/self/exe", argv, envp);
@@ -77,23 +79,28 @@ const char* ChildOutput() {
 
 Supervisor::~Supervisor() {
     EndAll();
+    for (int fd : errors_) {
+        if (fd >= 0)
+            close(fd);
+    }
 }
 
 bool Supervisor::Start(const std::string& output) {
     std::vector<std::string> args = OwnArguments();
     std::vector<std::string> env = ChildEnvironment(output);
     if (args.empty()) {
-        std::fprintf(stderr, "lumissa: cannot read this process's command line\n");
+        Say("cannot read this process's command line");
         return false;
     }
     std::vector<char*> argv = Pointers(args), envp = Pointers(env);
     pid_t parent = getpid();
-    pid_t pid = fork();
+    pid_t pid = -1;
+    if (errors_[0] >= 0 || pipe2(errors_, O_CLOEXEC | O_NONBLOCK) == 0)
+        pid = fork();
     if (pid == 0)
-        BecomeChild(parent, argv.data(), envp.data());
+        BecomeChild(parent, errors_[1], argv.data(), envp.data());
     if (pid < 0) {
-        std::fprintf(stderr, "lumissa: cannot start the show on output %s: %s\n", output.c_str(),
-                     std::strerror(errno));
+        Say("cannot start the show on output " + output + ": " + std::strerror(errno));
         return false;
     }
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -120,13 +127,15 @@ std::vector<std::string> Supervisor::Outputs() const {
 }
 
 void Supervisor::AddPollFds(std::vector<pollfd>& fds) const {
+    if (errors_[0] >= 0)
+        fds.push_back({errors_[0], POLLIN, 0});
     for (const Child& child : children_) {
         if (child.pidfd >= 0)
             fds.push_back({child.pidfd, POLLIN, 0});
     }
 }
 
-bool Supervisor::Ended(const Child& child, int status, int& code) const {
+bool Supervisor::Ended(const Child& child, int status, int& code) {
     if (child.retired)
         return false;
     if (WIFEXITED(status)) {
@@ -134,14 +143,40 @@ bool Supervisor::Ended(const Child& child, int status, int& code) const {
         return code != kExitOutputGone;
     }
     int sig = WTERMSIG(status);
-    std::fprintf(stderr,
-                 "lumissa: the show on output %s ended by signal %d (%s); ending the others\n",
-                 child.output.c_str(), sig, strsignal(sig));
+    Say("the show on output " + child.output + " ended by signal " + std::to_string(sig) + " (" +
+        strsignal(sig) + "); ending the others");
     code = 1;
     return true;
 }
 
+void Supervisor::Say(const std::string& line) {
+    if (!said_.insert(line).second)
+        return;
+    std::string text = "lumissa: " + line + "\n";
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size());
+}
+
+// A line of a child's that this process has written already (the same display lost, seen by
+// every process) is left out.
+void Supervisor::Forward() {
+    char buffer[4096];
+    for (ssize_t n; errors_[0] >= 0 && (n = read(errors_[0], buffer, sizeof buffer)) > 0;)
+        partial_.append(buffer, static_cast<size_t>(n));
+    const std::string prefix = "lumissa: ";
+    for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
+        std::string line = partial_.substr(0, end);
+        partial_.erase(0, end + 1);
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            Say(line.substr(prefix.size()));
+        } else if (said_.insert(line).second) {
+            line += '\n';
+            [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+        }
+    }
+}
+
 bool Supervisor::Reap(int& code) {
+    Forward();
     bool ends = false;
     for (auto it = children_.begin(); it != children_.end();) {
         int status;
@@ -169,6 +204,7 @@ void Supervisor::EndAll() {
             close(child.pidfd);
     }
     children_.clear();
+    Forward();
 }
 
 int Supervise(OutputWatcher& watcher, Supervisor& shows) {

@@ -6,12 +6,15 @@
 // status 0) or fails ends all the others, as does a close signal to the parent, which then ends
 // by that signal; an output that goes away takes only its own show with it. Children end by
 // SIGTERM, which they serve as any close signal, and by the same signal when the parent dies.
+// What the children write on standard error comes through the parent, which writes each line
+// once: a display lost is told once, not by every process that lost it.
 #ifndef LUMISSA_HOST_SUPERVISOR_H
 #define LUMISSA_HOST_SUPERVISOR_H
 
 #include <poll.h>
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,17 +49,25 @@ class Supervisor {
     bool Reap(int& code);
     // Ends every child and waits for their ends.
     void EndAll();
+    // Writes one line on standard error, "lumissa: " first, unless it was written already.
+    void Say(const std::string& line);
 
   private:
+    // Passes on the complete lines the children have written so far.
+    void Forward();
+
     struct Child {
         std::string output;
         pid_t pid;
         int pidfd;
         bool retired;
     };
-    bool Ended(const Child& child, int status, int& code) const;
+    bool Ended(const Child& child, int status, int& code);
 
     std::vector<Child> children_;
+    int errors_[2] = {-1, -1};  // the pipe that is the children's standard error
+    std::string partial_;       // a line not yet complete
+    std::set<std::string> said_;
 };
 
 // What the parent watches on its display: input (where the parent takes it for the children)

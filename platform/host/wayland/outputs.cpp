@@ -25,7 +25,7 @@ class OutputsWatcher : public OutputWatcher {
         wl_display_dispatch_pending(display);
         wl_display_flush(display);
         if (connection_.Failed()) {
-            std::fprintf(stderr, "lumissa: %s\n", connection_.DescribeFailure().c_str());
+            shows.Say(connection_.DescribeFailure());
             return Verdict::Failed;
         }
         std::vector<std::string> now;

@@ -79,7 +79,7 @@ class MonitorsWatcher : public OutputWatcher {
                 return Verdict::Closed;
         }
         if (HaveUntrappedError()) {
-            std::fprintf(stderr, "lumissa: %s\n", DescribeUntrappedError().c_str());
+            shows.Say(DescribeUntrappedError());
             return Verdict::Failed;
         }
         if (changed_ && !Follow(shows))

@@ -597,6 +597,19 @@ def outputs_child_dies(s):
     check(not sway.views(), "a saver window is left")
 
 
+def outputs_compositor_death(s):
+    """The compositor killed under a saver on two outputs: every process sees it, and the saver
+    tells it once, in one line, and ends with 1."""
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    os.killpg(sway.proc.pid, signal.SIGKILL)
+    sway.proc.wait(10)
+    expect_exit(saver, 1, "the saver on two outputs after the compositor's death")
+    expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
+
+
 # ---- window mode --------------------------------------------------------------------------
 
 
@@ -715,6 +728,7 @@ CASES = {
     "outputs-show": outputs_show,
     "outputs-hotplug": outputs_hotplug,
     "outputs-child-dies": outputs_child_dies,
+    "outputs-compositor-death": outputs_compositor_death,
     "window": window_mode,
     "window-default-size": window_default_size,
     "backend-choice": backend_choice,

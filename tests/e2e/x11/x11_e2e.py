@@ -332,6 +332,18 @@ def monitors_ends(s):
     wait_until(lambda: not saver_windows(s), EXIT_WAIT, "the other saver window going")
 
 
+def monitors_server_death(s):
+    """The X server killed under a saver on two monitors: every process sees it, and the saver
+    tells it once, in one line, and ends with 1."""
+    monitors = start_two_monitors(s)
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    s.x.proc.kill()
+    s.x.proc.wait(10)
+    expect_exit(saver, 1, "the saver on two monitors after the server's death")
+    expect_one_line(saver, "the server killed", "lost the connection")
+
+
 def monitors_hotplug(s):
     """The saver follows the monitors as RandR tells of changes: a monitor added gets its show at
     its size, one removed takes only its own show with it. (Xvfb tells of no change of
@@ -825,6 +837,7 @@ CASES = {
     "monitors-input": monitors_input,
     "monitors-ends": monitors_ends,
     "monitors-hotplug": monitors_hotplug,
+    "monitors-server-death": monitors_server_death,
     "preview": preview,
     "window": window_mode,
     "command-line": command_line,
