@@ -477,6 +477,25 @@ def idle_chain(s):
     wait_until(lambda: not process_alive(view["pid"]), EXIT_WAIT, "the saver's end after a key")
 
 
+def lock_screen(s):
+    """A lock screen taking the keyboard ends the saver, on every output, with 0: swaylock
+    started while the saver on two outputs has the keyboard (wtype's, which waits before it
+    types)."""
+    need_tools("swaylock")
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    typist = s.start(["wtype", "-s", "8000", "a"])
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    # The virtual keyboard's focus reaches the saver in a round trip.
+    time.sleep(1.5)
+    expect_running(saver, "the saver with a keyboard")
+    s.start(["swaylock", "--color", "203040"])
+    expect_exit(saver, 0, "the lock screen taking the keyboard")
+    check(typist.poll() is None, "wtype typed before the saver had ended")
+    check(not sway.views(), "a saver window is left under the lock screen")
+
+
 def process_alive(pid):
     """Whether a process that is not our child runs: neither gone nor a zombie."""
     try:
@@ -725,6 +744,7 @@ CASES = {
     "builds-up": builds_up,
     "compositor-death": compositor_death,
     "idle-chain": idle_chain,
+    "lock-screen": lock_screen,
     "outputs-show": outputs_show,
     "outputs-hotplug": outputs_hotplug,
     "outputs-child-dies": outputs_child_dies,
