@@ -332,6 +332,25 @@ def monitors_ends(s):
     wait_until(lambda: not saver_windows(s), EXIT_WAIT, "the other saver window going")
 
 
+def lock_screen(s):
+    """A lock screen (i3lock) started while the saver runs ends it with 0, on one monitor and
+    on two, and then has the keyboard and the pointer itself."""
+    need_tools("i3lock", "xrandr")
+    for shown in (None, "two"):
+        # Each on a server of its own: the first lock screen stays until the case ends.
+        if shown:
+            shown = start_two_monitors(s)
+        else:
+            s.start_x()
+            shown = ["1024x768+0+0"]
+        saver = s.saver("/s")
+        shows_on_monitors(s, shown)
+        locker = s.start(["i3lock", "-n", "-c", "203040"])
+        expect_exit(saver, 0, f"on {len(shown)} monitor(s): the lock screen")
+        expect_running(locker, "the lock screen")
+        check(not saver_windows(s), "a saver window is left over the lock screen")
+
+
 def monitors_server_death(s):
     """The X server killed under a saver on two monitors: every process sees it, and the saver
     tells it once, in one line, and ends with 1."""
@@ -838,6 +857,7 @@ CASES = {
     "monitors-ends": monitors_ends,
     "monitors-hotplug": monitors_hotplug,
     "monitors-server-death": monitors_server_death,
+    "lock-screen": lock_screen,
     "preview": preview,
     "window": window_mode,
     "command-line": command_line,
