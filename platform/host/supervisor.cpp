@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace {
 
 // Only the saver sets it, for its children; it is no interface of the program.
 constexpr char kOutputVariable[] = "LUMISSA_OUTPUT";
+constexpr int kReapMs = 100;
 
 // The arguments this process was started with, the program's name first.
 std::vector<std::string> OwnArguments() {
@@ -126,13 +128,16 @@ std::vector<std::string> Supervisor::Outputs() const {
     return outputs;
 }
 
-void Supervisor::AddPollFds(std::vector<pollfd>& fds) const {
+bool Supervisor::AddPollFds(std::vector<pollfd>& fds) const {
     if (errors_[0] >= 0)
         fds.push_back({errors_[0], POLLIN, 0});
+    bool all = true;
     for (const Child& child : children_) {
         if (child.pidfd >= 0)
             fds.push_back({child.pidfd, POLLIN, 0});
+        all = all && child.pidfd >= 0;
     }
+    return all;
 }
 
 bool Supervisor::Ended(const Child& child, int status, int& code) {
@@ -227,8 +232,11 @@ int Supervise(OutputWatcher& watcher, Supervisor& shows) {
             return code;
         }
         std::vector<pollfd> fds = {{watcher.Fd(), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
-        shows.AddPollFds(fds);
-        int ready = poll(fds.data(), fds.size(), watcher.TimeoutMs());
+        int timeout = watcher.TimeoutMs();
+        // Where the kernel gives no descriptor of a process, its end is looked for in turn.
+        if (!shows.AddPollFds(fds))
+            timeout = timeout < 0 ? kReapMs : std::min(timeout, kReapMs);
+        int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR)
             std::perror("lumissa: poll");
         readable = ready > 0 && fds[0].revents != 0;

@@ -41,8 +41,9 @@ class Supervisor {
     // The outputs that have a show.
     std::vector<std::string> Outputs() const;
 
-    // Adds a descriptor per child that becomes readable when the child has ended.
-    void AddPollFds(std::vector<pollfd>& fds) const;
+    // Adds the descriptors that become readable when a child has ended or written; false when
+    // a child has none (a kernel without pidfd_open), whose end must be looked for in turn.
+    bool AddPollFds(std::vector<pollfd>& fds) const;
     // Reaps the children that ended. True when an end ends the saver, with its exit code: 0
     // after input, a child's own code after it failed (it said why), 1 after a signal that
     // this process did not send (said here, in one line).
