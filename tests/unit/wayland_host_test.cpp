@@ -367,8 +367,9 @@ TEST(FullScreenClaim, StartTimeOfAProcess) {
     for (const Case& c : cases) {
         unsigned long long start = 0;
         EXPECT_EQ(StartTimeOfStat(c.stat, start), c.ok) << c.stat;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(start, c.start) << c.stat;
+        }
     }
 }
 
