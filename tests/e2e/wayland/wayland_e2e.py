@@ -633,16 +633,17 @@ def outputs_compositor_death(s):
 
 
 def window_mode(s):
-    """--window: a toplevel "Lumissa" shows the show at the size the compositor gives it, or
-    at its own where the compositor leaves it the choice; input does not end it, a new size
-    starts the show again at that size; q, Q, Escape, Ctrl+C and the close request end it with
-    0, SIGTERM by the signal."""
+    """--window: a toplevel "Lumissa" that does not inhibit idling shows the show at the size
+    the compositor gives it, or at its own where the compositor leaves it the choice; input
+    does not end it, a new size starts the show again at that size; q, Q, Escape, Ctrl+C and
+    the close request end it with 0, SIGTERM by the signal."""
     # The pointer's image, which the window leaves to the compositor, is hidden when it rests.
     s.start_sway("1280x800", ["seat * hide_cursor 100"])
     # Tiled, the window takes the whole output.
     saver = s.saver("--window")
     view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
-    check(view["name"] == "Lumissa" and not view["fullscreen_mode"], f"the window: {view}")
+    check(view["name"] == "Lumissa" and not view["fullscreen_mode"] and not view["inhibit_idle"],
+          f"the window: {view}")
     check(view["geometry"] == "1280x800+0+0", f"the tiled window at {view['geometry']}")
     s.wait_for_picture(s.reference(1280, 800), what="the Julia set in the tiled window")
     pointer = s.pointer()
