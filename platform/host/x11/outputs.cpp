@@ -17,15 +17,6 @@ namespace lumissa::host::x11 {
 
 namespace {
 
-Cursor BlankCursor(Display* display, Window window) {
-    static const char kEmpty[1] = {0};
-    Pixmap bits = XCreateBitmapFromData(display, window, kEmpty, 1, 1);
-    XColor black = {};
-    Cursor cursor = XCreatePixmapCursor(display, bits, bits, &black, &black, 0, 0);
-    XFreePixmap(display, bits);
-    return cursor;
-}
-
 // While the grab holds, keys go to it wherever the focus is; someone moving the focus (a lock
 // screen, say) is the loss of focus that closes the saver.
 bool TakesFocus(const XFocusChangeEvent& e) {

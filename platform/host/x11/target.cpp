@@ -39,15 +39,6 @@ void NameWindow(Display* display, Window window, const char* title,
     XSetClassHint(display, window, &hint);
 }
 
-Cursor BlankCursor(Display* display, Window window) {
-    static const char kEmpty[1] = {0};
-    Pixmap bits = XCreateBitmapFromData(display, window, kEmpty, 1, 1);
-    XColor black = {};
-    Cursor cursor = XCreatePixmapCursor(display, bits, bits, &black, &black, 0, 0);
-    XFreePixmap(display, bits);
-    return cursor;
-}
-
 // Black in the window's visual, with any alpha bits set.
 unsigned long OpaqueBlack(Visual* visual, int depth) {
     PixelFormat format;
@@ -57,6 +48,15 @@ unsigned long OpaqueBlack(Visual* visual, int depth) {
 }
 
 }  // namespace
+
+Cursor BlankCursor(Display* display, Window window) {
+    static const char kEmpty[1] = {0};
+    Pixmap bits = XCreateBitmapFromData(display, window, kEmpty, 1, 1);
+    XColor black = {};
+    Cursor cursor = XCreatePixmapCursor(display, bits, bits, &black, &black, 0, 0);
+    XFreePixmap(display, bits);
+    return cursor;
+}
 
 // The claim is the ownership of a selection of the display, taken under a server grab, so
 // that of savers started together exactly one finds it free. The server gives it up when the

@@ -36,6 +36,9 @@ struct Target {
     Cursor blankCursor = 0;
 };
 
+// A cursor that shows nothing, for the full-screen saver.
+Cursor BlankCursor(Display* display, Window window);
+
 // Makes the window the one full-screen saver of its display; false, with the window of the
 // saver that runs already, when another one has the claim.
 bool ClaimFullScreen(Display* display, Window window, Window& running);

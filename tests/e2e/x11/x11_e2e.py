@@ -290,13 +290,16 @@ def monitors_show(s):
 
 def monitors_input(s):
     """Whichever monitor the input is on, it ends every show: a click, motion of more than 4
-    pixels (3 do not), the focus taken by another window."""
+    pixels (3 do not, even from one monitor to the other), the focus taken by another
+    window."""
     monitors = start_two_monitors(s)
-    for what, keep, close in [("a click", [], ["click", "1"]),
-                              ("motion", [["mousemove_relative", "--", "3", "0"]],
-                               ["mousemove_relative", "--", "0", "2"]),
-                              ("the focus taken", [], None)]:
-        s.xdotool("mousemove", "1500", "300")
+    three = ["mousemove_relative", "--", "3", "0"]
+    for what, at, keep, close in [
+            ("a click", "1500", [], ["click", "1"]),
+            ("motion", "1500", [three], ["mousemove_relative", "--", "0", "2"]),
+            ("motion across", "1278", [three], ["mousemove_relative", "--", "0", "2"]),
+            ("the focus taken", "1500", [], None)]:
+        s.xdotool("mousemove", at, "300")
         saver = s.saver("/s")
         shows_on_monitors(s, monitors)
         for command in keep:
