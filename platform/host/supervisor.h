@@ -1,7 +1,7 @@
 // Full screen on several outputs. The show's state is per process (the scheduler keeps it in
 // globals), so each output gets a drawing process of its own: the saver run again
 // (/proc/self/exe, the same arguments) with its output named in an environment variable that
-// only the saver sets, so that a child is the one-output saver of today aimed at one output.
+// only the saver sets, so that a child is the one-output saver aimed at its output.
 // The parent owns the closing rule: a child that closes by itself (input on its output: exit
 // status 0) or fails ends all the others, as does a close signal to the parent, which then ends
 // by that signal; an output that goes away takes only its own show with it. Children end by

@@ -1,6 +1,7 @@
-// Full screen on a compositor with several outputs: this process watches the outputs and
-// supervises one drawing process per output (see ../supervisor.h); each child takes its own
-// input, by the closing rule of today's saver, and its end by input ends all.
+// Full screen on a compositor: this process holds the session's claim, watches the outputs and
+// supervises one drawing process per output (see ../supervisor.h), even where there is one, so
+// that one added later gets its show; each child takes its own input by the closing rule, and
+// its end by input ends all.
 #ifndef LUMISSA_WAYLAND_OUTPUTS_H
 #define LUMISSA_WAYLAND_OUTPUTS_H
 

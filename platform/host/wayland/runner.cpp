@@ -84,7 +84,8 @@ int RunSaver(const Launch& launch) {
     int code = 0;
     if (launch.mode == LaunchMode::FullScreen && !TakeClaim(connection, claim, code))
         return code;
-    if (launch.mode == LaunchMode::FullScreen && connection.Outputs().size() > 1)
+    // Full screen: one show on each output, under this process, which follows the outputs.
+    if (launch.mode == LaunchMode::FullScreen)
         return RunOnOutputs(connection);
     return RunOnCompositor(connection, launch);
 }

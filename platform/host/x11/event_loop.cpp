@@ -111,8 +111,12 @@ void EventLoop::HandleEvent(XEvent& event) {
             return;
         case MapNotify: mapped_ = true; return;
         case UnmapNotify:
-            // Unmapped full screen, the saver has lost its grab and its place on top.
-            if (target_.fullScreen && mapped_)
+            // Unmapped full screen, the saver has lost its grab and its place on top; on one
+            // monitor of several, whose input is the parent's, its show is hidden: that ends
+            // all the shows as input does.
+            if (target_.fullScreen && mapped_ && target_.inputElsewhere)
+                host_.DestroySaverWindow();
+            else if (target_.fullScreen && mapped_)
                 Send({WM_ACTIVATEAPP, FALSE, 0});
             return;
         case VisibilityNotify:

@@ -22,27 +22,15 @@ bool MakeTarget(Display* display, const Launch& launch, Target& target, int& cod
     std::string problem;
     switch (launch.mode) {
         case LaunchMode::FullScreen: {
-            // A child of a saver on several monitors draws on the monitor it is given; its
-            // parent holds the claim and the input.
-            if (const char* output = ChildOutput()) {
-                Monitor monitor;
-                if (ParseMonitor(output, monitor)) {
-                    target = CreateFullScreen(display, &monitor);
-                    return true;
-                }
-                problem = std::string("no monitor '") + output + "'";
-                break;
-            }
-            // A second full-screen saver brings the first one forward and ends.
-            target = CreateFullScreen(display);
-            Window running;
-            if (ClaimFullScreen(display, target.surface.window, running))
+            // The show of one monitor, for the parent that holds the claim and the input.
+            Monitor monitor;
+            const char* output = ChildOutput();
+            if (output && ParseMonitor(output, monitor)) {
+                target = CreateFullScreen(display, monitor);
                 return true;
-            ReleaseTarget(display, target, false);
-            XRaiseWindow(display, running);
-            XSync(display, False);
-            code = 0;
-            return false;
+            }
+            problem = std::string("no monitor '") + (output ? output : "") + "'";
+            break;
         }
         case LaunchMode::Preview:
             if (CreatePreview(display, launch.window, target, problem))
@@ -97,10 +85,9 @@ int RunSaver(const Launch& launch) {
     Display* display = OpenDisplay(problem);
     if (!display)
         return Refuse(problem, kExitInvalid);
-    // Several monitors: one show each, under this process.
-    bool several = launch.mode == LaunchMode::FullScreen && !ChildOutput() &&
-                   QueryMonitors(display).size() > 1;
-    int code = several ? RunOnMonitors(display) : RunOnDisplay(display, launch);
+    // Full screen: one show on each monitor, under this process, which follows the monitors.
+    bool parent = launch.mode == LaunchMode::FullScreen && !ChildOutput();
+    int code = parent ? RunOnMonitors(display) : RunOnDisplay(display, launch);
     XCloseDisplay(display);
     return code;
 }

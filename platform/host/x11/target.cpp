@@ -72,27 +72,22 @@ bool ClaimFullScreen(Display* display, Window window, Window& running) {
     return running == None;
 }
 
-Target CreateFullScreen(Display* display, const Monitor* monitor) {
+Target CreateFullScreen(Display* display, const Monitor& place) {
     int screen = DefaultScreen(display);
     Window root = RootWindow(display, screen);
-    XWindowAttributes rootAttrs;
-    XGetWindowAttributes(display, root, &rootAttrs);
     Target t;
-    Monitor whole = {0, 0, rootAttrs.width, rootAttrs.height};
-    const Monitor& place = monitor ? *monitor : whole;
     t.width = place.width;
     t.height = place.height;
     t.ours = true;
     t.fullScreen = true;
-    t.inputElsewhere = monitor != nullptr;
+    t.inputElsewhere = true;
     t.surface.visual = DefaultVisual(display, screen);
     t.surface.depth = DefaultDepth(display, screen);
+    // No input: it comes up to the root window, for the parent.
     XSetWindowAttributes attrs = {};
     attrs.override_redirect = True;
     attrs.background_pixel = OpaqueBlack(t.surface.visual, t.surface.depth);
     attrs.event_mask = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
-    if (!t.inputElsewhere)
-        attrs.event_mask |= KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask;
     t.surface.window = XCreateWindow(display, root, place.x, place.y, t.width, t.height, 0,
                                      CopyFromParent, InputOutput, CopyFromParent,
                                      CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);

@@ -30,7 +30,7 @@ struct Target {
     bool fullScreen = false;      // takes input, grabs it and stays on top
     bool followsResize = false;   // the show starts again at every new size of the window
     bool windowMode = false;      // closed by q, Escape, Ctrl+C and the close request only
-    bool inputElsewhere = false;  // full screen on one monitor: the parent takes the input
+    bool inputElsewhere = false;  // full screen on a monitor: the parent takes the input
     Window parent = 0;            // a preview's parent: the preview takes its size
     Atom deleteWindow = 0;        // WM_DELETE_WINDOW, the window manager's close request
     Cursor blankCursor = 0;
@@ -43,10 +43,9 @@ Cursor BlankCursor(Display* display, Window window);
 // saver that runs already, when another one has the claim.
 bool ClaimFullScreen(Display* display, Window window, Window& running);
 
-// A new override-redirect window over the whole root window, or over one monitor for a child
-// of a saver on several (which leaves the input to its parent): black, blank cursor, not yet
-// mapped.
-Target CreateFullScreen(Display* display, const Monitor* monitor = nullptr);
+// A new override-redirect window over one monitor, for the show of that monitor, which leaves
+// the input to its parent (outputs.h): black, blank cursor, not yet mapped.
+Target CreateFullScreen(Display* display, const Monitor& monitor);
 
 // A child of the given window at (0, 0) with the parent's size, which it follows; false when
 // ID is no window.

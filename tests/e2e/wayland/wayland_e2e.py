@@ -573,6 +573,19 @@ def outputs_show(s):
     check(stderr_of(saver) == "", f"the saver said {stderr_of(saver)!r}")
 
 
+def output_added_to_one(s):
+    """Started on one output, the saver gives an output added later its show; a key then ends
+    both with 0."""
+    sway = s.start_sway()
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0"])
+    add_output(sway, "800x600", 1024)
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    sway.key("a")
+    expect_exit(saver, 0, "a key")
+    check(not sway.views(), "a saver window is left after the key")
+
+
 def outputs_hotplug(s):
     """An output added while the saver runs gets its show at its size; one removed takes only
     its own show with it; SIGTERM then ends all, and the saver by the signal. The outputs are
@@ -748,6 +761,7 @@ CASES = {
     "lock-screen": lock_screen,
     "outputs-show": outputs_show,
     "outputs-hotplug": outputs_hotplug,
+    "output-added-to-one": output_added_to_one,
     "outputs-child-dies": outputs_child_dies,
     "outputs-compositor-death": outputs_compositor_death,
     "window": window_mode,

@@ -367,8 +367,8 @@ def monitors_server_death(s):
 
 
 def monitors_hotplug(s):
-    """The saver follows the monitors as RandR tells of changes: a monitor added gets its show at
-    its size, one removed takes only its own show with it. (Xvfb tells of no change of
+    """The saver follows the monitors as RandR tells of changes: a monitor added (to two, or to
+    one) gets its show at its size, one removed takes only its own show with it. (Xvfb tells of no change of
     monitors alone, so each comes with a change of the screen's mode and back, which it tells
     of.)"""
     monitors = start_two_monitors(s)
@@ -392,6 +392,14 @@ def monitors_hotplug(s):
     shows_on_monitors(s, [monitors[0], "512x256+1280+768"])
     s.xdotool("key", "space")
     expect_exit(saver, 0, "a key")
+    # Started on one monitor, the saver gives one added later its show.
+    change("--delmonitor", "N")
+    saver = s.saver("/s")
+    shows_on_monitors(s, [monitors[0]])
+    change("--setmonitor", "R", MONITORS[1][1], "none")
+    shows_on_monitors(s, monitors)
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key after a monitor was added to one")
 
 
 # ---- preview and embedding ---------------------------------------------------------------
