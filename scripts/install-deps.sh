@@ -6,11 +6,12 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev libxext-dev
+  libxrandr-dev libxinerama-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   dpkg-dev file imagemagick fonts-liberation2)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscreensaver
-  sway grim wtype
+  sway grim wtype swayidle swaylock x11-xserver-utils i3lock
   imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386 icoutils
   man-db desktop-file-utils procps lintian appstream)
 # emscripten brings its clang, lld, llvm and binaryen and takes any nodejs from 12 on, so a newer

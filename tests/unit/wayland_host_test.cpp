@@ -8,7 +8,12 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,30 +326,93 @@ TEST(BackgroundCopy, JobsInTurnWithSignalsBlocked) {
     EXPECT_FALSE(sigismember(&mine, SIGTERM));
 }
 
-// Of two claims of the same compositor one holds; the claim goes with its holder; another
-// compositor's claim is its own.
+// The socket libwayland connects to, which names the compositor where its process is not
+// visible.
+TEST(FullScreenClaim, SocketPaths) {
+    struct Case {
+        const char* runtimeDir;
+        const char* display;
+        const char* path;
+    } cases[] = {
+        {"/run/user/7", "wayland-1", "/run/user/7/wayland-1"},
+        {"/run/user/7", nullptr, "/run/user/7/wayland-0"},
+        {"/run/user/7", "", "/run/user/7/wayland-0"},
+        {"/run/user/7", "/tmp/sock", "/tmp/sock"},
+        {nullptr, "/tmp/sock", "/tmp/sock"},
+        {"run/user/7", "/tmp/sock", "/tmp/sock"},
+        {nullptr, "wayland-1", ""},
+        {"run/user/7", "wayland-1", ""},
+        {"", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SocketPath(c.runtimeDir, c.display), c.path)
+            << (c.runtimeDir ? c.runtimeDir : "(unset)") << " " << (c.display ? c.display : "");
+    }
+}
+
+// Field 22 of /proc/PID/stat, counted after the command name, which may hold anything.
+TEST(FullScreenClaim, StartTimeOfAProcess) {
+    const std::string tail = " 1 1 0 0 -1 4194560 100 0 0 0 5 2 0 0 20 0 1 0 ";
+    struct Case {
+        std::string stat;
+        bool ok;
+        unsigned long long start;
+    } cases[] = {
+        {"42 (sway) S" + tail + "123456 9 9", true, 123456},
+        {"42 (a b) (c)) S" + tail + "77 9", true, 77},
+        {"42 (sway) S" + tail, false, 0},
+        {"42 (sway) S" + tail + "12x 9", false, 0},
+        {"42 sway S" + tail + "5 9", false, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned long long start = 0;
+        EXPECT_EQ(StartTimeOfStat(c.stat, start), c.ok) << c.stat;
+        if (c.ok) {
+            EXPECT_EQ(start, c.start) << c.stat;
+        }
+    }
+}
+
+// The peer's process names the compositor, whichever of its sockets reached it.
+TEST(FullScreenClaim, CompositorByItsProcess) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    std::string problem;
+    std::string key = CompositorKey(pair[0], "", problem);
+    unsigned long long start = 0;
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(StartTimeOfStat(text, start));
+    EXPECT_EQ(key, "p" + std::to_string(getpid()) + "-" + std::to_string(start));
+    EXPECT_EQ(CompositorKey(pair[1], "/nonexistent", problem), key);
+    EXPECT_TRUE(problem.empty()) << problem;
+    close(pair[0]);
+    close(pair[1]);
+    // No peer: no key, and the reason.
+    int lone = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(CompositorKey(lone, "/nonexistent", problem), "");
+    EXPECT_FALSE(problem.empty());
+    close(lone);
+    EXPECT_EQ(ClaimName(1000, "p42-7"), "lumissa-saver-1000-p42-7");
+}
+
+// Of two claims of the same compositor one holds, however often others ask; the claim goes
+// with its holder; another compositor's claim is its own.
 TEST(FullScreenClaim, OnePerCompositor) {
-    char dir[] = "/tmp/lumissa-claim-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    setenv("XDG_RUNTIME_DIR", dir, 1);
-    setenv("WAYLAND_DISPLAY", "wayland-3", 1);
-    EXPECT_EQ(FullScreenClaim::LockPath(), std::string(dir) + "/lumissa-wayland-3.lock");
+    std::string key = "test" + std::to_string(getpid());
+    std::string problem;
     {
-        FullScreenClaim first, second;
-        EXPECT_TRUE(first.Take());
-        EXPECT_FALSE(second.Take());
-        setenv("WAYLAND_DISPLAY", "/run/other/wayland-3", 1);
+        FullScreenClaim first;
+        EXPECT_EQ(first.Take(key, problem), FullScreenClaim::Result::Taken) << problem;
+        for (int i = 0; i < 40; ++i) {
+            FullScreenClaim second;
+            ASSERT_EQ(second.Take(key, problem), FullScreenClaim::Result::Held) << i << problem;
+        }
         FullScreenClaim other;
-        EXPECT_TRUE(other.Take());
-        EXPECT_EQ(FullScreenClaim::LockPath(),
-                  std::string(dir) + "/lumissa-_run_other_wayland-3.lock");
-        remove(FullScreenClaim::LockPath().c_str());
-        setenv("WAYLAND_DISPLAY", "wayland-3", 1);
+        EXPECT_EQ(other.Take(key + "-other", problem), FullScreenClaim::Result::Taken);
     }
     FullScreenClaim after;
-    EXPECT_TRUE(after.Take());
-    remove(FullScreenClaim::LockPath().c_str());
-    rmdir(dir);
+    EXPECT_EQ(after.Take(key, problem), FullScreenClaim::Result::Taken) << problem;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The X11 host's parts that need no display: the command line with the xscreensaver family's
-// words, colour conversion into images of every layout, and input events as window messages.
+// words, colour conversion into images of every layout, input events as window messages, and
+// the names of monitors.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -10,6 +11,7 @@
 #include "host/host.h"
 #include "input.h"
 #include "launch.h"
+#include "monitors.h"
 #include "xlib.h"
 
 namespace lumissa::host::x11 {
@@ -327,6 +329,45 @@ TEST(Input, FocusLostAfterHavingItDeactivates) {
         EXPECT_EQ(m.wParam, static_cast<WPARAM>(FALSE));
         EXPECT_FALSE(input.Translate(Focus(FocusOut, c.mode, c.detail), m));
     }
+}
+
+// A monitor as the parent names it to its child: WxH+X+Y, read back exactly; nothing else.
+TEST(Monitors, NamesReadBack) {
+    struct Case {
+        const char* text;
+        bool ok;
+        Monitor monitor;
+    } cases[] = {
+        {"1280x1024+0+0", true, {0, 0, 1280, 1024}},
+        {"1024x768+1280+0", true, {1280, 0, 1024, 768}},
+        {"1x1+32767+32767", true, {32767, 32767, 1, 1}},
+        {"0x768+0+0", false, {}},
+        {"1024x0+0+0", false, {}},
+        {"32768x10+0+0", false, {}},
+        {"1024x768-5+0", false, {}},
+        {"1024x768+0", false, {}},
+        {"1024x768+0+0 ", false, {}},
+        {"x768+0+0", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        Monitor got;
+        EXPECT_EQ(ParseMonitor(c.text, got), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(got, c.monitor) << c.text;
+        EXPECT_EQ(got.Name(), c.text);
+    }
+}
+
+// Clones (the same rectangle twice) are one monitor, empty ones none; the order stays.
+TEST(Monitors, ClonesAreOne) {
+    std::vector<Monitor> listed = {{0, 0, 1920, 1080},   {1920, 0, 1280, 1024},
+                                   {0, 0, 1920, 1080},   {0, 0, 0, 1080},
+                                   {1920, 0, 1280, 800}, {1920, 0, 1280, 1024}};
+    std::vector<Monitor> expected = {
+        {0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {1920, 0, 1280, 800}};
+    EXPECT_EQ(DistinctMonitors(listed), expected);
 }
 
 }  // namespace

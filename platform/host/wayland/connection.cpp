@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -46,10 +45,10 @@ T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 Connection::~Connection() {
     if (!display_)
         return;
-    if (globals_.idleInhibit)
-        zwp_idle_inhibit_manager_v1_destroy(globals_.idleInhibit);
     if (globals_.decoration)
         zxdg_decoration_manager_v1_destroy(globals_.decoration);
+    if (globals_.output)
+        wl_output_destroy(globals_.output);
     if (globals_.wmBase)
         xdg_wm_base_destroy(globals_.wmBase);
     if (globals_.shm)
@@ -75,9 +74,14 @@ bool Connection::Connect(std::string& problem) {
 
 void Connection::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                           uint32_t version) {
-    Globals& g = static_cast<Connection*>(data)->globals_;
+    auto* c = static_cast<Connection*>(data);
+    Globals& g = c->globals_;
     std::string_view which = interface;
-    if (which == wl_compositor_interface.name && !g.compositor) {
+    if (which == wl_output_interface.name) {
+        c->outputs_.push_back(name);
+        if (name == c->wantedOutput_ && !g.output)
+            g.output = Bind<wl_output>(registry, name, &wl_output_interface, version, 1);
+    } else if (which == wl_compositor_interface.name && !g.compositor) {
         g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version,
                                            kCompositorVersion, &g.compositorVersion);
     } else if (which == wl_shm_interface.name && !g.shm) {
@@ -88,13 +92,15 @@ void Connection::OnGlobal(void* data, wl_registry* registry, uint32_t name, cons
     } else if (which == wl_seat_interface.name && !g.seatName) {
         g.seatName = name;
         g.seatVersion = std::min(version, kSeatVersion);
-    } else if (which == zwp_idle_inhibit_manager_v1_interface.name && !g.idleInhibit) {
-        g.idleInhibit = Bind<zwp_idle_inhibit_manager_v1>(
-            registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
     } else if (which == zxdg_decoration_manager_v1_interface.name && !g.decoration) {
         g.decoration = Bind<zxdg_decoration_manager_v1>(
             registry, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
+}
+
+void Connection::OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
+    auto& outputs = static_cast<Connection*>(data)->outputs_;
+    outputs.erase(std::remove(outputs.begin(), outputs.end(), name), outputs.end());
 }
 
 void Connection::OnShmFormat(void* data, wl_shm*, uint32_t format) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 struct xdg_wm_base;
-struct zwp_idle_inhibit_manager_v1;
 struct zxdg_decoration_manager_v1;
 
 namespace lumissa::host::wayland {
@@ -29,8 +28,8 @@ struct Globals {
     // The seat is bound by its user, so that the first report of its devices reaches it.
     uint32_t seatName = 0;
     uint32_t seatVersion = 0;
-    zwp_idle_inhibit_manager_v1* idleInhibit = nullptr;  // null where it is not offered
     zxdg_decoration_manager_v1* decoration = nullptr;    // null where it is not offered
+    wl_output* output = nullptr;  // the output asked for by WantOutput, once bound
 };
 
 class Connection {
@@ -39,6 +38,12 @@ class Connection {
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+
+    // The wl_output global of this name is bound with the others (a full-screen saver aimed at
+    // one output).
+    void WantOutput(uint32_t name) { wantedOutput_ = name; }
+    // The names of the wl_output globals the compositor offers now.
+    const std::vector<uint32_t>& Outputs() const { return outputs_; }
 
     // Connects to the compositor of WAYLAND_DISPLAY (wayland-0 without it); false with the
     // reason when there is none.
@@ -60,13 +65,15 @@ class Connection {
   private:
     static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                          uint32_t version);
-    static void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+    static void OnGlobalRemove(void* data, wl_registry*, uint32_t name);
     static void OnShmFormat(void* data, wl_shm* shm, uint32_t format);
     static void OnPing(void* data, xdg_wm_base* base, uint32_t serial);
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
     Globals globals_;
+    uint32_t wantedOutput_ = 0;
+    std::vector<uint32_t> outputs_;
 };
 
 }  // namespace lumissa::host::wayland

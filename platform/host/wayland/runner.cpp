@@ -1,10 +1,13 @@
 #include "runner.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "../close_signals.h"
 #include "../real_clock.h"
+#include "../supervisor.h"
 #include "event_loop.h"
+#include "outputs.h"
 #include "single_saver.h"
 
 namespace lumissa::host::wayland {
@@ -38,6 +41,21 @@ int RunOnCompositor(Connection& connection, const Launch& launch) {
     return loop.Run();
 }
 
+// Full screen, the session's one saver: a second one ends at once, with 0, as Wayland lets no
+// client raise another's window; a claim that cannot be decided ends it with one line.
+bool TakeClaim(Connection& connection, FullScreenClaim& claim, int& code) {
+    std::string problem;
+    std::string path = SocketPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
+    std::string key = CompositorKey(wl_display_get_fd(connection.Display()), path, problem);
+    switch (key.empty() ? FullScreenClaim::Result::Failed : claim.Take(key, problem)) {
+        case FullScreenClaim::Result::Taken: return true;
+        case FullScreenClaim::Result::Held: code = 0; return false;
+        case FullScreenClaim::Result::Failed: break;
+    }
+    code = Refuse(problem, kExitCompositorFailure);
+    return false;
+}
+
 }  // namespace
 
 int RunSaver(const Launch& launch) {
@@ -49,14 +67,24 @@ int RunSaver(const Launch& launch) {
     }
     std::string problem;
     Connection connection;
+    // A child of a saver on several outputs draws on the output it is given; its parent holds
+    // the session's claim.
+    const char* output = launch.mode == LaunchMode::FullScreen ? ChildOutput() : nullptr;
+    if (output)
+        connection.WantOutput(static_cast<uint32_t>(std::strtoul(output, nullptr, 10)));
     if (!connection.Connect(problem))
         return Refuse(problem, kExitInvalid);
     if (!connection.BindGlobals(problem))
         return Refuse(problem, kExitCompositorFailure);
-    // A second full-screen saver ends at once: Wayland lets no client raise another's window.
+    if (output)
+        return connection.Get().output ? RunOnCompositor(connection, launch) : kExitOutputGone;
     FullScreenClaim claim;
-    if (launch.mode == LaunchMode::FullScreen && !claim.Take())
-        return 0;
+    int code = 0;
+    if (launch.mode == LaunchMode::FullScreen && !TakeClaim(connection, claim, code))
+        return code;
+    // Full screen: one show on each output, under this process, which follows the outputs.
+    if (launch.mode == LaunchMode::FullScreen)
+        return RunOnOutputs(connection);
     return RunOnCompositor(connection, launch);
 }
 

@@ -1,6 +1,5 @@
 #include "toplevel.h"
 
-#include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -49,11 +48,11 @@ Toplevel::Toplevel(Connection& connection, bool fullScreen) {
     if (!fullScreen)
         AskDecoration(g, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     xdg_toplevel_set_app_id(toplevel_, kAppId);
-    if (fullScreen) {
-        xdg_toplevel_set_fullscreen(toplevel_, nullptr);
-        if (g.idleInhibit)
-            inhibitor_ = zwp_idle_inhibit_manager_v1_create_inhibitor(g.idleInhibit, surface_);
-    }
+    // No idle inhibitor: the idle daemon that started the saver must still lock the session
+    // and turn the outputs off at its later timeouts. Without an output of its own the
+    // compositor picks one.
+    if (fullScreen)
+        xdg_toplevel_set_fullscreen(toplevel_, g.output);
     wl_surface_commit(surface_);
     wl_display_flush(connection.Display());
 }
@@ -73,8 +72,6 @@ Toplevel::Toplevel(Connection& connection, const char* title, int width, int hei
 Toplevel::~Toplevel() {
     if (decoration_)
         zxdg_toplevel_decoration_v1_destroy(decoration_);  // before its toplevel
-    if (inhibitor_)
-        zwp_idle_inhibitor_v1_destroy(inhibitor_);
     xdg_toplevel_destroy(toplevel_);
     xdg_surface_destroy(xdgSurface_);
     wl_surface_destroy(surface_);

@@ -1,8 +1,8 @@
-// The saver's surface as an xdg_toplevel: full screen on the output the compositor picks,
-// titled "Screen Saver" and keeping the screen from idling where the compositor offers that,
-// or an ordinary resizable window "Lumissa" whose title bar and frame the compositor is asked
-// to draw (xdg-decoration), or a dialog box of a fixed size that draws its own. All have the
-// app id "lumissa". The compositor's configure events say the size; the last one is acted on.
+// The saver's surface as an xdg_toplevel: full screen on the connection's output (or on the one
+// the compositor picks) titled "Screen Saver", or an ordinary resizable window "Lumissa" whose
+// title bar and frame the compositor is asked to draw (xdg-decoration), or a dialog box of a
+// fixed size that draws its own. All have the app id "lumissa". The compositor's configure
+// events say the size; the last one is acted on.
 #ifndef LUMISSA_WAYLAND_TOPLEVEL_H
 #define LUMISSA_WAYLAND_TOPLEVEL_H
 
@@ -14,7 +14,6 @@
 
 struct xdg_surface;
 struct xdg_toplevel;
-struct zwp_idle_inhibitor_v1;
 struct zxdg_toplevel_decoration_v1;
 
 namespace lumissa::host::wayland {
@@ -57,7 +56,6 @@ class Toplevel {
     wl_surface* surface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
-    zwp_idle_inhibitor_v1* inhibitor_ = nullptr;
     zxdg_toplevel_decoration_v1* decoration_ = nullptr;
     bool configured_ = false;
     bool pending_ = false;

@@ -58,12 +58,13 @@ void EventLoop::OnDrawing() {
 }
 
 // Shows the window; full screen, the pointer's place is where motion counts from, and the
-// grabs follow the mapping, since only a viewable window can take them.
+// grabs follow the mapping, since only a viewable window can take them (unless the input is
+// the parent's, on one monitor of several).
 void EventLoop::Start() {
     Window window = target_.surface.window;
     if (target_.ours)
         XMapRaised(display_, window);
-    if (target_.fullScreen) {
+    if (target_.fullScreen && !target_.inputElsewhere) {
         Window root, child;
         int rootX, rootY, x, y;
         unsigned mask;
@@ -126,8 +127,12 @@ void EventLoop::HandleEvent(XEvent& event) {
             return;
         case MapNotify: mapped_ = true; return;
         case UnmapNotify:
-            // Unmapped full screen, the saver has lost its grab and its place on top.
-            if (target_.fullScreen && mapped_)
+            // Unmapped full screen, the saver has lost its grab and its place on top; on one
+            // monitor of several, whose input is the parent's, its show is hidden: that ends
+            // all the shows as input does.
+            if (target_.fullScreen && mapped_ && target_.inputElsewhere)
+                host_.DestroySaverWindow();
+            else if (target_.fullScreen && mapped_)
                 Send({WM_ACTIVATEAPP, FALSE, 0});
             return;
         case VisibilityNotify:

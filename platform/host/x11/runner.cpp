@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "../close_signals.h"
+#include "../supervisor.h"
 #include "event_loop.h"
+#include "outputs.h"
 #include "target.h"
 
 namespace lumissa::host::x11 {
@@ -20,16 +22,15 @@ bool MakeTarget(Display* display, const Launch& launch, Target& target, int& cod
     std::string problem;
     switch (launch.mode) {
         case LaunchMode::FullScreen: {
-            // A second full-screen saver brings the first one forward and ends.
-            target = CreateFullScreen(display);
-            Window running;
-            if (ClaimFullScreen(display, target.surface.window, running))
+            // The show of one monitor, for the parent that holds the claim and the input.
+            Monitor monitor;
+            const char* output = ChildOutput();
+            if (output && ParseMonitor(output, monitor)) {
+                target = CreateFullScreen(display, monitor);
                 return true;
-            ReleaseTarget(display, target, false);
-            XRaiseWindow(display, running);
-            XSync(display, False);
-            code = 0;
-            return false;
+            }
+            problem = std::string("no monitor '") + (output ? output : "") + "'";
+            break;
         }
         case LaunchMode::Preview:
             if (CreatePreview(display, launch.window, target, problem))
@@ -54,7 +55,8 @@ int RunOnDisplay(Display* display, const Launch& launch) {
     Host host(clock);
     // Input closes only a full-screen saver: in a preview, and in a daemon's window, the input
     // is someone else's; in a window of its own, only its own keys end the show.
-    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height, !target.fullScreen);
+    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height,
+                                                !target.fullScreen || target.inputElsewhere);
     bool gone = false;
     {
         Presenter presenter(display, target.surface, saver->Fb());
@@ -83,7 +85,9 @@ int RunSaver(const Launch& launch) {
     Display* display = OpenDisplay(problem);
     if (!display)
         return Refuse(problem, kExitInvalid);
-    int code = RunOnDisplay(display, launch);
+    // Full screen: one show on each monitor, under this process, which follows the monitors.
+    bool parent = launch.mode == LaunchMode::FullScreen && !ChildOutput();
+    int code = parent ? RunOnMonitors(display) : RunOnDisplay(display, launch);
     XCloseDisplay(display);
     return code;
 }

@@ -39,15 +39,6 @@ void NameWindow(Display* display, Window window, const char* title,
     XSetClassHint(display, window, &hint);
 }
 
-Cursor BlankCursor(Display* display, Window window) {
-    static const char kEmpty[1] = {0};
-    Pixmap bits = XCreateBitmapFromData(display, window, kEmpty, 1, 1);
-    XColor black = {};
-    Cursor cursor = XCreatePixmapCursor(display, bits, bits, &black, &black, 0, 0);
-    XFreePixmap(display, bits);
-    return cursor;
-}
-
 // Black in the window's visual, with any alpha bits set.
 unsigned long OpaqueBlack(Visual* visual, int depth) {
     PixelFormat format;
@@ -58,12 +49,20 @@ unsigned long OpaqueBlack(Visual* visual, int depth) {
 
 }  // namespace
 
-// The claim is the ownership of a selection of this screen, taken under a server grab, so
+Cursor BlankCursor(Display* display, Window window) {
+    static const char kEmpty[1] = {0};
+    Pixmap bits = XCreateBitmapFromData(display, window, kEmpty, 1, 1);
+    XColor black = {};
+    Cursor cursor = XCreatePixmapCursor(display, bits, bits, &black, &black, 0, 0);
+    XFreePixmap(display, bits);
+    return cursor;
+}
+
+// The claim is the ownership of a selection of the display, taken under a server grab, so
 // that of savers started together exactly one finds it free. The server gives it up when the
 // owner's connection ends, however that ends.
 bool ClaimFullScreen(Display* display, Window window, Window& running) {
-    std::string name = "_LUMISSA_SAVER_S" + std::to_string(DefaultScreen(display));
-    Atom selection = XInternAtom(display, name.c_str(), False);
+    Atom selection = XInternAtom(display, "_LUMISSA_SAVER", False);
     XGrabServer(display);
     running = XGetSelectionOwner(display, selection);
     if (running == None)
@@ -73,26 +72,25 @@ bool ClaimFullScreen(Display* display, Window window, Window& running) {
     return running == None;
 }
 
-Target CreateFullScreen(Display* display) {
+Target CreateFullScreen(Display* display, const Monitor& place) {
     int screen = DefaultScreen(display);
     Window root = RootWindow(display, screen);
-    XWindowAttributes rootAttrs;
-    XGetWindowAttributes(display, root, &rootAttrs);
     Target t;
-    t.width = rootAttrs.width;
-    t.height = rootAttrs.height;
+    t.width = place.width;
+    t.height = place.height;
     t.ours = true;
     t.fullScreen = true;
+    t.inputElsewhere = true;
     t.surface.visual = DefaultVisual(display, screen);
     t.surface.depth = DefaultDepth(display, screen);
+    // No input: it comes up to the root window, for the parent.
     XSetWindowAttributes attrs = {};
     attrs.override_redirect = True;
     attrs.background_pixel = OpaqueBlack(t.surface.visual, t.surface.depth);
-    attrs.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
-                       StructureNotifyMask | ExposureMask | VisibilityChangeMask;
-    t.surface.window =
-        XCreateWindow(display, root, 0, 0, t.width, t.height, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    attrs.event_mask = StructureNotifyMask | ExposureMask | VisibilityChangeMask;
+    t.surface.window = XCreateWindow(display, root, place.x, place.y, t.width, t.height, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
     t.blankCursor = BlankCursor(display, t.surface.window);
     XDefineCursor(display, t.surface.window, t.blankCursor);
     NameWindow(display, t.surface.window, kFullScreenTitle);

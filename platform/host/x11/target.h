@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../launch.h"
+#include "monitors.h"
 #include "xlib.h"
 
 namespace lumissa::host::x11 {
@@ -25,22 +26,26 @@ struct Target {
     Surface surface;
     int width = 0;
     int height = 0;
-    bool ours = false;           // created here, so destroyed at the end
-    bool fullScreen = false;     // takes input, grabs it and stays on top
-    bool followsResize = false;  // the show starts again at every new size of the window
-    bool windowMode = false;     // closed by q, Escape, Ctrl+C and the close request only
-    Window parent = 0;           // a preview's parent: the preview takes its size
-    Atom deleteWindow = 0;       // WM_DELETE_WINDOW, the window manager's close request
+    bool ours = false;            // created here, so destroyed at the end
+    bool fullScreen = false;      // takes input, grabs it and stays on top
+    bool followsResize = false;   // the show starts again at every new size of the window
+    bool windowMode = false;      // closed by q, Escape, Ctrl+C and the close request only
+    bool inputElsewhere = false;  // full screen on a monitor: the parent takes the input
+    Window parent = 0;            // a preview's parent: the preview takes its size
+    Atom deleteWindow = 0;        // WM_DELETE_WINDOW, the window manager's close request
     Cursor blankCursor = 0;
 };
 
-// Makes the window the one full-screen saver of its screen; false, with the window of the
+// A cursor that shows nothing, for the full-screen saver.
+Cursor BlankCursor(Display* display, Window window);
+
+// Makes the window the one full-screen saver of its display; false, with the window of the
 // saver that runs already, when another one has the claim.
 bool ClaimFullScreen(Display* display, Window window, Window& running);
 
-// A new override-redirect window over the whole root window: black, blank cursor, not yet
-// mapped.
-Target CreateFullScreen(Display* display);
+// A new override-redirect window over one monitor, for the show of that monitor, which leaves
+// the input to its parent (outputs.h): black, blank cursor, not yet mapped.
+Target CreateFullScreen(Display* display, const Monitor& monitor);
 
 // A child of the given window at (0, 0) with the parent's size, which it follows; false when
 // ID is no window.

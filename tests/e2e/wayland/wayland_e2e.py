@@ -17,6 +17,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -33,20 +34,24 @@ from harness import (EXIT_WAIT, Failure, Throttle, case_arguments, check, expect
 # keep a broken saver from hanging the test; nothing is measured against them.
 PICTURE_WAIT = 30
 OUTPUT = "HEADLESS-1"
+NESTED_OUTPUT = "WL-1"
 
 
 class Sway:
-    """A headless sway with one output of the given size, in a runtime folder of its own."""
+    """A headless sway with one output of the given size, in a runtime folder of its own; or,
+    inside another sway (outer), a nested one whose outputs are windows of the outer one, and
+    go when those windows are closed (a headless output cannot be removed)."""
 
-    def __init__(self, stack, user, size, rules=()):
+    def __init__(self, stack, user, size, rules=(), outer=None):
         self.width, self.height = (int(v) for v in size.split("x"))
         self.dir = tempfile.mkdtemp(prefix="lumissa-wayland-")
         stack.callback(shutil.rmtree, self.dir, True)
         self.as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} \
             if user else {}
         config = os.path.join(self.dir, "config")
+        output = NESTED_OUTPUT if outer else OUTPUT
         with open(config, "w") as f:
-            f.write(f"output {OUTPUT} mode {size} position 0 0\nxwayland disable\n"
+            f.write(f"output {output} mode {size} position 0 0\nxwayland disable\n"
                     "default_border none\ndefault_floating_border none\n"
                     "focus_follows_mouse no\n" + "".join(r + "\n" for r in rules))
         if user:
@@ -58,6 +63,9 @@ class Sway:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir,
                "XDG_RUNTIME_DIR": self.dir, "WLR_BACKENDS": "headless",
                "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        if outer:
+            env.update(WLR_BACKENDS="wayland", WAYLAND_DISPLAY=os.path.join(outer.dir,
+                                                                           outer.socket))
         self.proc = subprocess.Popen(["sway", "-c", config], env=env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True,
                                      **self.as_user)
@@ -244,7 +252,7 @@ def full_screen_view(s):
 
 
 def fullscreen_show(s):
-    """/s: a full-screen toplevel "Screen Saver" that inhibits idling shows the Julia set
+    """/s: a full-screen toplevel "Screen Saver" that does not inhibit idling shows the Julia set
     exactly at the output's size, then the show's next pictures, none before its time; a key
     ends it with 0."""
     sway = s.start_sway()
@@ -254,7 +262,7 @@ def fullscreen_show(s):
     s.wait_for_picture(s.reference(sway.width, sway.height))
     view = full_screen_view(s)
     check(view["name"] == "Screen Saver" and view["fullscreen_mode"] == 1 and
-          view["inhibit_idle"], f"the saver's window: {view['name']!r}, full screen "
+          not view["inhibit_idle"], f"the saver's window: {view['name']!r}, full screen "
           f"{view['fullscreen_mode']}, inhibits idling {view['inhibit_idle']}")
     check(view["geometry"] == f"{sway.width}x{sway.height}+0+0", f"at {view['geometry']}")
     for ms, frame in frames[1:4]:
@@ -333,6 +341,79 @@ def fullscreen_single(s):
     expect_exit(saver, 0, "a key to the next saver")
 
 
+def claim_odd_states(s):
+    """The one-saver claim holds whatever state the runtime folder is in and whatever name
+    reaches the compositor: in each state, a second full-screen saver (started second, or
+    first) ends at once with 0 and no word, and the one saver runs on. A claim taken by another
+    user ends the saver with one line and 1."""
+    sway = s.start_sway("320x240")
+    ref = s.reference(sway.width, sway.height)
+    old_lock = os.path.join(sway.dir, f"lumissa-{sway.socket}.lock")
+    absolute = {"WAYLAND_DISPLAY": os.path.join(sway.dir, sway.socket)}
+    os.symlink(sway.socket, os.path.join(sway.dir, "wayland-0"))
+
+    def as_user(path):
+        if s.user:
+            os.chown(path, s.user.pw_uid, s.user.pw_gid, follow_symlinks=False)
+
+    def lock_file(mode, owner_root=False):
+        def make():
+            with open(old_lock, "w"):
+                pass
+            as_user(old_lock) if not owner_root else None
+            os.chmod(old_lock, mode)
+        return make
+
+    def read_only(on):
+        os.chmod(sway.dir, 0o500 if on else 0o700)
+
+    states = [
+        ("the lock path a folder", lambda: os.mkdir(old_lock), {}),
+        ("the lock file unreadable", lock_file(0o000), {}),
+        ("the lock file another user's", lock_file(0o600, owner_root=True), {}),
+        ("the lock path a dangling link", lambda: os.symlink("/nonexistent/lock", old_lock), {}),
+        ("a read-only runtime folder", lambda: read_only(True), {}),
+        ("XDG_RUNTIME_DIR unset", None, {"XDG_RUNTIME_DIR": None, **absolute}),
+        ("XDG_RUNTIME_DIR relative", None, {"XDG_RUNTIME_DIR": "run/user", **absolute}),
+        ("the compositor as wayland-0", None, {"WAYLAND_DISPLAY": None}),
+        ("the compositor by its path", None, absolute),
+    ]
+    for what, make, env in states:
+        if make:
+            make()
+        for first_env, second_env in ((sway.env(), sway.env(env)), (sway.env(env), sway.env())):
+            first = s.saver("/s", env=first_env)
+            s.wait_for_picture(ref, what=f"{what}: the first saver")
+            second = s.saver("/s", env=second_env)
+            expect_exit(second, 0, f"{what}: the second saver")
+            check(stderr_of(second) == "", f"{what}: the second saver said {stderr_of(second)!r}")
+            check(first.poll() is None and len(sway.views()) == 1,
+                  f"{what}: the first saver ended, or two windows")
+            sway.key("a")
+            expect_exit(first, 0, f"{what}: a key to the one saver")
+        read_only(False)
+        if os.path.isdir(old_lock) and not os.path.islink(old_lock):
+            os.rmdir(old_lock)
+        elif os.path.lexists(old_lock):
+            os.remove(old_lock)
+    if s.user:
+        claim_of_another_user(s, sway)
+
+
+def claim_of_another_user(s, sway):
+    """The claim's name bound by another user (root, here): one line, status 1, no window."""
+    with open(f"/proc/{sway.proc.pid}/stat") as f:
+        start = f.read().rpartition(")")[2].split()[19]
+    squatter = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.stack.callback(squatter.close)
+    squatter.bind(f"\0lumissa-saver-{s.user.pw_uid}-p{sway.proc.pid}-{start}")
+    squatter.listen(4)
+    saver = s.saver("/s")
+    expect_exit(saver, 1, "a saver whose claim another user holds")
+    expect_one_line(saver, "a saver whose claim another user holds", "the one-saver claim")
+    check(not sway.views(), "a saver whose claim another user holds made a window")
+
+
 def fullscreen_signals(s):
     """SIGTERM, SIGINT and SIGHUP close the saver the normal way (its window goes), then end
     the process by that same signal, as shells and screen-saver daemons expect."""
@@ -404,6 +485,63 @@ def key_during_drawing(s):
         expect_exit(typist, 0, "wtype")
 
 
+def idle_chain(s):
+    """Started by swayidle (saver at 2 s idle, a 'touch FILE' standing for the lock at 5 s),
+    the saver keeps the session's idle chain going: FILE appears while the saver still shows
+    its picture."""
+    need_tools("swayidle")
+    sway = s.start_sway()
+    marker = os.path.join(s.work, "locked")
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(marker)
+    command = f"{s.args.saver} --wayland /s"
+    daemon = s.start(["swayidle", "timeout", "2", command, "timeout", "5", f"touch {marker}"])
+    s.wait_for_picture(s.reference(sway.width, sway.height), what="the saver swayidle started")
+    view = full_screen_view(s)
+    check(not view["inhibit_idle"], "the saver inhibits idling")
+    s.stack.callback(kill_pid, view["pid"])
+    wait_until(lambda: os.path.exists(marker), 20, "the idle daemon's next timeout")
+    check(daemon.poll() is None, f"swayidle ended: {stderr_of(daemon)}")
+    check(process_alive(view["pid"]) and len(sway.views()) == 1,
+          "the saver was gone when the next timeout fired")
+    s.wait_for_picture(s.reference(sway.width, sway.height), what="the saver after the timeout")
+    sway.key("a")
+    wait_until(lambda: not process_alive(view["pid"]), EXIT_WAIT, "the saver's end after a key")
+
+
+def lock_screen(s):
+    """A lock screen taking the keyboard ends the saver, on every output, with 0: swaylock
+    started while the saver on two outputs has the keyboard (wtype's, which waits before it
+    types)."""
+    need_tools("swaylock")
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    typist = s.start(["wtype", "-s", "8000", "a"])
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    # The virtual keyboard's focus reaches the saver in a round trip.
+    time.sleep(1.5)
+    expect_running(saver, "the saver with a keyboard")
+    s.start(["swaylock", "--color", "203040"])
+    expect_exit(saver, 0, "the lock screen taking the keyboard")
+    check(typist.poll() is None, "wtype typed before the saver had ended")
+    check(not sway.views(), "a saver window is left under the lock screen")
+
+
+def process_alive(pid):
+    """Whether a process that is not our child runs: neither gone nor a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def kill_pid(pid):
+    with contextlib.suppress(ProcessLookupError):
+        os.kill(pid, signal.SIGKILL)
+
+
 def compositor_death(s):
     """Killing the compositor ends the saver promptly with one line and status 1."""
     sway = s.start_sway()
@@ -415,20 +553,142 @@ def compositor_death(s):
     expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
 
 
+# ---- several outputs ----------------------------------------------------------------------
+
+
+def add_output(sway, size, x, configured=False):
+    """A new output of the given size, placed right of the others (by the compositor's
+    configuration, or here); its name."""
+    before = {o["name"] for o in outputs(sway)}
+    sway.swaymsg("create_output")
+    name = wait_until(lambda: [o["name"] for o in outputs(sway) if o["name"] not in before], 20,
+                      "the new output")[0]
+    width, height = size.split("x")
+    if not configured:
+        sway.swaymsg("output", name, "mode", size, "position", str(x), "0")
+    wait_until(lambda: [o for o in outputs(sway) if o["name"] == name and
+                        (o["rect"]["width"], o["rect"]["height"]) == (int(width), int(height))],
+               20, f"{name} at {size}")
+    return name
+
+
+def outputs(sway):
+    result = sway.run(["swaymsg", "-t", "get_outputs", "-r"])
+    check(result.returncode == 0, f"swaymsg get_outputs: {result.stderr.strip()}")
+    return [o for o in json.loads(result.stdout) if o.get("active")]
+
+
+def shows_on(s, geometries):
+    """Waits until each WxH+X+Y of the screen shows the Julia set at that size, and for one
+    saver window per output."""
+    for geometry in geometries:
+        width, height = (int(v) for v in geometry.split("+")[0].split("x"))
+        s.wait_for_picture(s.reference(width, height), geometry, f"the Julia set on {geometry}")
+    wait_until(lambda: sorted(v["geometry"] for v in s.sway.views()) == sorted(geometries), 20,
+               f"one saver window on each of {geometries}")
+
+
+def outputs_show(s):
+    """/s on two outputs of different sizes: each shows the Julia set at its own size, pixel
+    for pixel; a second /s ends at once with 0; a key on one ends both with 0."""
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    both = ["1024x768+0+0", "800x600+1024+0"]
+    saver = s.saver("/s")
+    shows_on(s, both)
+    second = s.saver("/s")
+    expect_exit(second, 0, "a second /s")
+    check(len(sway.views()) == 2, "the second /s made a window")
+    sway.key("a")
+    expect_exit(saver, 0, "a key on one output")
+    check(not sway.views(), "a saver window is left after the key")
+    check(stderr_of(saver) == "", f"the saver said {stderr_of(saver)!r}")
+
+
+def output_added_to_one(s):
+    """Started on one output, the saver gives an output added later its show; a key then ends
+    both with 0."""
+    sway = s.start_sway()
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0"])
+    add_output(sway, "800x600", 1024)
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    sway.key("a")
+    expect_exit(saver, 0, "a key")
+    check(not sway.views(), "a saver window is left after the key")
+
+
+def outputs_hotplug(s):
+    """An output added while the saver runs gets its show at its size; one removed takes only
+    its own show with it; SIGTERM then ends all, and the saver by the signal. The outputs are
+    windows of an outer sway (floating there, so that each keeps its size), which closes them."""
+    outer = s.start_sway("2048x1024", ["for_window [app_id=wlroots] floating enable"])
+    # The nested sway sets a new output's size from its configuration alone.
+    sway = s.sway = Sway(s.stack, s.user, "640x480", ["output WL-2 mode 800x600 position 640 0",
+                                                      "output WL-3 mode 500x400 position 1440 0"],
+                         outer=outer)
+    add_output(sway, "800x600", 640, configured=True)
+    saver = s.saver("/s")
+    shows_on(s, ["640x480+0+0", "800x600+640+0"])
+    add_output(sway, "500x400", 1440, configured=True)
+    shows_on(s, ["640x480+0+0", "800x600+640+0", "500x400+1440+0"])
+    outer.swaymsg("[title=\"wlroots - WL-2\"]", "kill")
+    wait_until(lambda: len(sway.views()) == 2 and len(output_geometries(sway)) == 2, 20,
+               "the removed output's show ending")
+    expect_running(saver, "an output removed")
+    shows_on(s, output_geometries(sway))
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the saver on two outputs")
+    check(not sway.views(), "a saver window is left after SIGTERM")
+
+
+def output_geometries(sway):
+    return sorted(f"{o['rect']['width']}x{o['rect']['height']}+{o['rect']['x']}+{o['rect']['y']}"
+                  for o in outputs(sway))
+
+
+def outputs_child_dies(s):
+    """A drawing process killed ends the others, and the saver with one line and 1."""
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    victim = [v for v in sway.views() if v["geometry"] == "800x600+1024+0"][0]["pid"]
+    check(victim != saver.pid, "the saver draws on the output itself")
+    os.kill(victim, signal.SIGKILL)
+    expect_exit(saver, 1, "a drawing process killed")
+    expect_one_line(saver, "a drawing process killed", "the show on output")
+    check(not sway.views(), "a saver window is left")
+
+
+def outputs_compositor_death(s):
+    """The compositor killed under a saver on two outputs: every process sees it, and the saver
+    tells it once, in one line, and ends with 1."""
+    sway = s.start_sway()
+    add_output(sway, "800x600", 1024)
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    os.killpg(sway.proc.pid, signal.SIGKILL)
+    sway.proc.wait(10)
+    expect_exit(saver, 1, "the saver on two outputs after the compositor's death")
+    expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
+
+
 # ---- window mode --------------------------------------------------------------------------
 
 
 def window_mode(s):
-    """--window: a toplevel "Lumissa" shows the show at the size the compositor gives it, or
-    at its own where the compositor leaves it the choice; input does not end it, a new size
-    starts the show again at that size; q, Q, Escape, Ctrl+C and the close request end it with
-    0, SIGTERM by the signal."""
+    """--window: a toplevel "Lumissa" that does not inhibit idling shows the show at the size
+    the compositor gives it, or at its own where the compositor leaves it the choice; input
+    does not end it, a new size starts the show again at that size; q, Q, Escape, Ctrl+C and
+    the close request end it with 0, SIGTERM by the signal."""
     # The pointer's image, which the window leaves to the compositor, is hidden when it rests.
     s.start_sway("1280x800", ["seat * hide_cursor 100"])
     # Tiled, the window takes the whole output.
     saver = s.saver("--window")
     view = wait_until(lambda: s.sway.views(), 20, "the window")[0]
-    check(view["name"] == "Lumissa" and not view["fullscreen_mode"], f"the window: {view}")
+    check(view["name"] == "Lumissa" and not view["fullscreen_mode"] and not view["inhibit_idle"],
+          f"the window: {view}")
     check(view["geometry"] == "1280x800+0+0", f"the tiled window at {view['geometry']}")
     s.wait_for_picture(s.reference(1280, 800), what="the Julia set in the tiled window")
     pointer = s.pointer()
@@ -552,10 +812,18 @@ CASES = {
     "fullscreen-pointer": fullscreen_pointer,
     "fullscreen-focus": fullscreen_focus,
     "fullscreen-single": fullscreen_single,
+    "claim-odd-states": claim_odd_states,
     "fullscreen-signals": fullscreen_signals,
     "builds-up": builds_up,
     "key-during-drawing": key_during_drawing,
     "compositor-death": compositor_death,
+    "idle-chain": idle_chain,
+    "lock-screen": lock_screen,
+    "outputs-show": outputs_show,
+    "outputs-hotplug": outputs_hotplug,
+    "output-added-to-one": output_added_to_one,
+    "outputs-child-dies": outputs_child_dies,
+    "outputs-compositor-death": outputs_compositor_death,
     "window": window_mode,
     "window-default-size": window_default_size,
     "window-decorations": window_decorations,

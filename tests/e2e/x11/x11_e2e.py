@@ -273,6 +273,164 @@ def fullscreen_signals(s):
         check(not saver_windows(s), f"{sig.name}: the saver window is left")
 
 
+# ---- several monitors ------------------------------------------------------------------
+
+# Two RandR 1.5 monitors of different sizes on one Xvfb screen, side by side; the second one's
+# lower part of the screen is on no monitor.
+MONITORS = [("L", "1280/338x1024/270+0+0", "screen", "1280x1024+0+0"),
+            ("R", "1024/270x768/203+1280+0", "none", "1024x768+1280+0")]
+
+
+def start_two_monitors(s):
+    need_tools("xrandr")
+    s.start_x(screen="2304x1024x24")
+    for name, geometry, output, _ in MONITORS:
+        result = s.run(["xrandr", "--setmonitor", name, geometry, output])
+        check(result.returncode == 0, f"xrandr --setmonitor: {result.stderr.strip()}")
+    listed = s.run(["xrandr", "--listmonitors"]).stdout
+    check(listed.startswith("Monitors: 2"), f"the monitors: {listed}")
+    return [m[3] for m in MONITORS]
+
+
+def shows_on_monitors(s, monitors):
+    """Each monitor shows the Julia set at its own size, in a saver window of its own."""
+    for geometry in monitors:
+        width, height = (int(v) for v in geometry.split("+")[0].split("x"))
+        s.wait_for_picture(s.reference(width, height), geometry, f"the Julia set on {geometry}")
+    sizes = sorted(window_info(s, w)[1]["Width"] + "x" + window_info(s, w)[1]["Height"]
+                   for w in saver_windows(s))
+    check(sizes == sorted(g.split("+")[0] for g in monitors), f"the saver windows: {sizes}")
+
+
+def monitors_show(s):
+    """/s on two monitors: each shows its own Julia set at its size; a second /s ends at once
+    with 0; a key ends both with 0."""
+    monitors = start_two_monitors(s)
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    second = s.saver("/s")
+    expect_exit(second, 0, "a second /s")
+    check(len(saver_windows(s)) == 2, "the second /s made a window")
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key")
+    check(not saver_windows(s), "a saver window is left after the key")
+    check(stderr_of(saver) == "", f"the saver said {stderr_of(saver)!r}")
+
+
+def monitors_input(s):
+    """Whichever monitor the input is on, it ends every show: a click, motion of more than 4
+    pixels (3 do not, even from one monitor to the other), the focus taken by another
+    window."""
+    monitors = start_two_monitors(s)
+    three = ["mousemove_relative", "--", "3", "0"]
+    for what, at, keep, close in [
+            ("a click", "1500", [], ["click", "1"]),
+            ("motion", "1500", [three], ["mousemove_relative", "--", "0", "2"]),
+            ("motion across", "1278", [three], ["mousemove_relative", "--", "0", "2"]),
+            ("the focus taken", "1500", [], None)]:
+        s.xdotool("mousemove", at, "300")
+        saver = s.saver("/s")
+        shows_on_monitors(s, monitors)
+        for command in keep:
+            s.xdotool(*command)
+        expect_running(saver, f"{what}: {keep}")
+        if close:
+            s.xdotool(*close)
+        else:
+            other = s.window("200x100", "100,100")
+            other.command("focus")
+        expect_exit(saver, 0, what)
+        check(not saver_windows(s), f"{what}: a saver window is left")
+        if not close:
+            other.close()
+
+
+def monitors_ends(s):
+    """SIGTERM ends every show, and the saver by the signal; a drawing process killed ends the
+    others, and the saver with one line and 1."""
+    monitors = start_two_monitors(s)
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    saver.send_signal(signal.SIGTERM)
+    expect_signal_end(saver, signal.SIGTERM, "SIGTERM to the saver on two monitors")
+    check(not saver_windows(s), "a saver window is left after SIGTERM")
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    children = [int(p) for p in s.run(["pgrep", "-P", str(saver.pid)]).stdout.split()]
+    check(len(children) == 2, f"the drawing processes: {children}")
+    os.kill(children[1], signal.SIGKILL)
+    expect_exit(saver, 1, "a drawing process killed")
+    expect_one_line(saver, "a drawing process killed", "the show on output")
+    wait_until(lambda: not saver_windows(s), EXIT_WAIT, "the other saver window going")
+
+
+def lock_screen(s):
+    """A lock screen (i3lock) started while the saver runs ends it with 0, on one monitor and
+    on two, and then has the keyboard and the pointer itself."""
+    need_tools("i3lock", "xrandr")
+    for shown in (None, "two"):
+        # Each on a server of its own: the first lock screen stays until the case ends.
+        if shown:
+            shown = start_two_monitors(s)
+        else:
+            s.start_x()
+            shown = ["1024x768+0+0"]
+        saver = s.saver("/s")
+        shows_on_monitors(s, shown)
+        locker = s.start(["i3lock", "-n", "-c", "203040"])
+        expect_exit(saver, 0, f"on {len(shown)} monitor(s): the lock screen")
+        expect_running(locker, "the lock screen")
+        check(not saver_windows(s), "a saver window is left over the lock screen")
+
+
+def monitors_server_death(s):
+    """The X server killed under a saver on two monitors: every process sees it, and the saver
+    tells it once, in one line, and ends with 1."""
+    monitors = start_two_monitors(s)
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    s.x.proc.kill()
+    s.x.proc.wait(10)
+    expect_exit(saver, 1, "the saver on two monitors after the server's death")
+    expect_one_line(saver, "the server killed", "lost the connection")
+
+
+def monitors_hotplug(s):
+    """The saver follows the monitors as RandR tells of changes: a monitor added (to two, or to
+    one) gets its show at its size, one removed takes only its own show with it. (Xvfb tells of no change of
+    monitors alone, so each comes with a change of the screen's mode and back, which it tells
+    of.)"""
+    monitors = start_two_monitors(s)
+    for args in (["--newmode", "small", "0", "1280", "0", "0", "0", "1024", "0", "0", "0"],
+                 ["--addmode", "screen", "small"]):
+        check(s.run(["xrandr", *args]).returncode == 0, f"xrandr {args}")
+
+    def change(*args):
+        for command in (args, ("--output", "screen", "--mode", "small"),
+                        ("--output", "screen", "--mode", "2304x1024")):
+            result = s.run(["xrandr", *command])
+            check(result.returncode == 0, f"xrandr {command}: {result.stderr.strip()}")
+
+    saver = s.saver("/s")
+    shows_on_monitors(s, monitors)
+    change("--setmonitor", "N", "512/135x256/68+1280+768", "none")
+    shows_on_monitors(s, monitors + ["512x256+1280+768"])
+    change("--delmonitor", "R")
+    wait_until(lambda: len(saver_windows(s)) == 2, EXIT_WAIT, "the removed monitor's show ending")
+    expect_running(saver, "a monitor removed")
+    shows_on_monitors(s, [monitors[0], "512x256+1280+768"])
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key")
+    # Started on one monitor, the saver gives one added later its show.
+    change("--delmonitor", "N")
+    saver = s.saver("/s")
+    shows_on_monitors(s, [monitors[0]])
+    change("--setmonitor", "R", MONITORS[1][1], "none")
+    shows_on_monitors(s, monitors)
+    s.xdotool("key", "space")
+    expect_exit(saver, 0, "a key after a monitor was added to one")
+
+
 # ---- preview and embedding ---------------------------------------------------------------
 
 
@@ -853,6 +1011,12 @@ CASES = {
     "fullscreen-motion": fullscreen_motion,
     "fullscreen-single": fullscreen_single,
     "fullscreen-signals": fullscreen_signals,
+    "monitors-show": monitors_show,
+    "monitors-input": monitors_input,
+    "monitors-ends": monitors_ends,
+    "monitors-hotplug": monitors_hotplug,
+    "monitors-server-death": monitors_server_death,
+    "lock-screen": lock_screen,
     "preview": preview,
     "preview-huge-parent": preview_huge_parent,
     "window": window_mode,
