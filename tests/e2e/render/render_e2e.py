@@ -344,7 +344,8 @@ def signals(env):
                 write(target, b"old")
             p = subprocess.Popen([env.render] + args + [target], stderr=subprocess.PIPE)
             if kind == "frames":
-                wait_for("a frame", lambda: len(os.listdir(folder)) > 0 and os.listdir(target))
+                wait_for("a frame", lambda: os.path.isdir(target) and any(
+                    not n.startswith(".") for n in os.listdir(target)))
             else:
                 wait_for("a temporary file", lambda: temps_in(folder))
             time.sleep(rng.uniform(0, 0.3))
@@ -525,7 +526,9 @@ def other_stop_signals(env):
             p = subprocess.Popen([env.render] + args + [target], stderr=subprocess.PIPE,
                                  preexec_fn=limited(resource.RLIM_INFINITY))
             if kind == "frames":
-                wait_for("a frame", lambda: os.path.isdir(target) and os.listdir(target))
+                # A frame in place, not only this run's temporary file beside it.
+                wait_for("a frame", lambda: os.path.isdir(target) and any(
+                    not n.startswith(".") for n in os.listdir(target)))
             else:
                 wait_for("a temporary file", lambda: temps_in(folder))
             p.send_signal(sig)
