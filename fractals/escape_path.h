@@ -49,6 +49,22 @@ static inline float EscapeCoord(UINT n, float fStep, double fOrigin) {
     return (float)(n * (double)fStep + fOrigin);
 }
 
+// The rows of a drawing, nWidth counts each: pfnCountRow makes the counts of a row, on any
+// thread; pfnSetRow sets its pixels, on the drawing thread. pJob is what both work on.
+typedef struct {
+    UINT nWidth;
+    UINT nHeight;
+    void (*pfnCountRow)(const void* pJob, UINT y, WORD* anCount);
+    void (*pfnSetRow)(const void* pJob, UINT y, const WORD* anCount);
+    const void* pJob;
+} EscapeRowWork;
+
+// Counts the rows on threads of their own while the calling thread sets them, row after row
+// from the top, each as soon as its counts are ready; the threads are gone when it returns.
+// Returns FALSE, having done nothing, where the drawing takes one thread: the build has no
+// threads for it (cpu/), or the process may run on one processor only.
+BOOL EscapeRowsOnThreads(const EscapeRowWork* pWork);
+
 // The two escape-time figures drawn by a chosen path.
 void DrawJuliaSetBy(HWND hwnd, EscapePath path);
 void DrawMandelbrotSetBy(HWND hwnd, EscapePath path);
