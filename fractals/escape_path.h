@@ -11,8 +11,9 @@
 
 typedef enum { ESCAPE_PLAIN, ESCAPE_SSE2, ESCAPE_AVX2 } EscapePath;
 
-// Pixels per group on the vector paths.
-#define ESCAPE_GROUP 32
+// Pixels per group on the vector paths: many, so that the units in flight seldom wait for the
+// last of a group.
+#define ESCAPE_GROUP 512
 
 // One group of orbits: lane i starts at (zRe[i], zIm[i]) under the parameter (cRe[i], cIm[i]);
 // a group function leaves its escape count in nCount[i].
