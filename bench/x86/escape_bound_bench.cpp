@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "escape_avx2_unit.h"
-#include "escape_rows.h"
+#include "escape_figures.h"
 
 namespace {
+
+using lumissa::bench::JuliaFigure;
+using lumissa::bench::MandelbrotFigure;
 
 // Independent units in the bound: enough to hide the latency of a step.
 constexpr int kBoundUnits = 8;
@@ -48,28 +51,6 @@ AVX2 __attribute__((noinline)) long long RunBound(long long nRounds) {
         sum += c[0] + c[1] + c[2] + c[3];
     }
     return sum;
-}
-
-COLORREF NoColour(int) {
-    return 0;
-}
-
-EscapeFigure JuliaFigure(UINT w, UINT h) {
-    return {{EscapeStep(3.0, w), EscapeStep(3.0, h), -1.5, -1.5},
-            ESCAPE_POINT_STARTS,
-            {-0.5f, 0.6f},
-            2.0f,
-            NoColour,
-            nullptr};
-}
-
-EscapeFigure MandelbrotFigure(UINT w, UINT h) {
-    return {{EscapeStep(3.25, w), EscapeStep(2.5, h), -2.0, -1.25},
-            ESCAPE_POINT_IS_PARAMETER,
-            {0.0f, 0.0f},
-            4.0f,
-            NoColour,
-            nullptr};
 }
 
 // The kernel on every row; returns the orbit steps, the sum of the counts.
