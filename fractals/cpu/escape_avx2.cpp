@@ -8,8 +8,9 @@
 #include "escape_path.h"
 
 // Units in flight. A step takes about four times as long to finish as the processor needs to
-// issue it, so fewer than four units leave it idle; with six (measured fastest of 4, 6 and 8)
-// the orbit points stay in registers and part of the masks and counts goes to the stack.
+// issue it: the same steps on independent units ran 2.1 times slower on two units than on six,
+// 1.2 times on four. With six (the fastest of 4, 6 and 8 here) the orbit points stay in
+// registers and part of the masks and counts goes to the stack.
 #define AVX2_UNITS 6
 // Steps between two looks at the units. Every unit starts at a look and the limit is a whole
 // number of runs, so a unit whose orbits are still inside is seen at exactly the limit.
