@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -152,8 +153,12 @@ struct NotedRows {
     std::vector<UINT> set;
     bool allRight = true;
 
+    // Takes a while, as a row of a figure does, so that every thread gets rows to count; row
+    // 10 takes long, as the rows through the set do, so that the others fill the ring of rows
+    // while the drawing waits for it.
     static void Count(const void* pJob, UINT y, WORD* anCount) {
         auto* self = static_cast<NotedRows*>(const_cast<void*>(pJob));
+        std::this_thread::sleep_for(std::chrono::microseconds(y == 10 ? 20000 : 50));
         for (UINT x = 0; x < kWidth; ++x)
             anCount[x] = static_cast<WORD>(y);
         std::lock_guard<std::mutex> lock(self->mutex);
@@ -167,10 +172,10 @@ struct NotedRows {
     }
 };
 
-// The rows are counted on other threads, at most as many as asked for, and set on this one
-// from the top, each from its own counts; on one thread the work is left to the caller.
+// The rows are counted on as many threads as asked for, this one among them, and set on this
+// one from the top, each from its own counts; on one thread the work is left to the caller.
 TEST(EscapeThreads, RowsCountedOnTheCrewAndSetInOrder) {
-    for (UINT height : {2u, 3u, 17u, 1000u}) {
+    for (UINT height : {2u, 3u, 17u, 400u}) {
         NotedRows rows;
         EscapeRowWork work = {NotedRows::kWidth, height, NotedRows::Count, NotedRows::Set, &rows};
         ThreadsVariable variable("3");
@@ -181,7 +186,9 @@ TEST(EscapeThreads, RowsCountedOnTheCrewAndSetInOrder) {
         EXPECT_EQ(rows.set, expected);
         EXPECT_TRUE(rows.allRight) << height;
         EXPECT_LE(rows.counters.size(), 3u);
-        EXPECT_EQ(rows.counters.count(std::this_thread::get_id()), 0u) << height;
+        if (height == 400) {
+            EXPECT_GE(rows.counters.size(), 2u);
+        }
     }
     NotedRows rows;
     EscapeRowWork work = {NotedRows::kWidth, 100, NotedRows::Count, NotedRows::Set, &rows};

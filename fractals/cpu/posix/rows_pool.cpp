@@ -1,5 +1,5 @@
 // The rows of the escape-time figures on POSIX systems: counted on a crew of threads, one per
-// processor the process may use, while the drawing thread sets them in order.
+// processor the process may use but one, and by the drawing thread, which sets them in order.
 //
 // Rows are dealt one at a time to whichever thread is free, so the costly rows in the middle
 // of a figure are shared out like the others. Counts go into a ring of row buffers, a few per
@@ -43,23 +43,25 @@ class RowRing {
                 return;
             }
             UINT nSet = set_.load(std::memory_order_acquire);
-            while (y - nSet >= nSlots_ && nSet < y) {
-                set_.wait(nSet, std::memory_order_acquire);
+            for (int nSpins = 0; nSet < y && y - nSet >= nSlots_; ++nSpins) {
+                Wait(set_, nSet, nSpins);
                 nSet = set_.load(std::memory_order_acquire);
             }
-            work_.pfnCountRow(work_.pJob, y, Slot(y));
-            ready_[y % nSlots_].store(y + 1, std::memory_order_release);
-            ready_[y % nSlots_].notify_one();
+            CountRow(y);
         }
     }
 
-    // The drawing thread: sets each row once its counts are ready, from the top.
+    // The drawing thread: sets each row once its counts are ready, from the top. While a row
+    // is not ready it counts the next row not yet dealt that has a free slot, rather than
+    // sleep: a thread woken for every row would spend on waking what a row takes to count.
     void Set() {
         for (UINT y = 0; y < work_.nHeight; ++y) {
             std::atomic<UINT>& ready = ready_[y % nSlots_];
             UINT nReady = ready.load(std::memory_order_acquire);
-            while (nReady != y + 1) {
-                ready.wait(nReady, std::memory_order_acquire);
+            for (int nSpins = 0; nReady != y + 1; ++nSpins) {
+                if (!CountOneAhead(y)) {
+                    Wait(ready, nReady, nSpins);
+                }
                 nReady = ready.load(std::memory_order_acquire);
             }
             work_.pfnSetRow(work_.pJob, y, Slot(y));
@@ -76,6 +78,37 @@ class RowRing {
     }
 
   private:
+    // Counts row y into its slot and tells the drawing thread.
+    void CountRow(UINT y) {
+        work_.pfnCountRow(work_.pJob, y, Slot(y));
+        ready_[y % nSlots_].store(y + 1, std::memory_order_release);
+        ready_[y % nSlots_].notify_one();
+    }
+
+    // On the drawing thread, which has set the rows above y: counts the next row not yet dealt
+    // if its slot is free. Returns whether it counted one.
+    bool CountOneAhead(UINT y) {
+        UINT nEnd = work_.nHeight - y > nSlots_ ? y + nSlots_ : work_.nHeight;
+        UINT r = next_.load(std::memory_order_relaxed);
+        while (r < nEnd) {
+            if (next_.compare_exchange_weak(r, r + 1, std::memory_order_relaxed)) {
+                CountRow(r);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits for a change of value from nSeen: a few times by giving way to other threads,
+    // since the wait is mostly short, then asleep.
+    static void Wait(std::atomic<UINT>& value, UINT nSeen, int nSpins) {
+        if (nSpins < 64) {
+            std::this_thread::yield();
+        } else {
+            value.wait(nSeen, std::memory_order_acquire);
+        }
+    }
+
     WORD* Slot(UINT y) { return counts_.get() + (size_t)(y % nSlots_) * work_.nWidth; }
 
     const EscapeRowWork& work_;
@@ -136,7 +169,7 @@ BOOL EscapeRowsOnThreads(const EscapeRowWork* pWork) {
         return FALSE;
     }
     Crew crew(*ring);
-    if (crew.Start(nThreads) == 0) {
+    if (crew.Start(nThreads - 1) == 0) {
         return FALSE;
     }
     ring->Set();
