@@ -466,7 +466,8 @@ def signal_during_drawing(s):
     top, bottom = pixel_of(s, ref, 1500, 10), pixel_of(s, ref, 1500, 1990)
     check("000000" not in (top, bottom), "the test points of the Julia set are black")
     window = s.window("3000x2000", "0,0")
-    saver = s.saver("--window-id", window.hex)
+    # On one thread the drawing lasts long enough to be seen under way.
+    saver = s.saver("--window-id", window.hex, env={**s.env(), "LUMISSA_THREADS": "1"})
 
     def progress():
         shown = window.ask("pixel 1500 10"), window.ask("pixel 1500 1990")
