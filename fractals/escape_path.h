@@ -60,8 +60,9 @@ typedef struct {
     const void* pJob;
 } EscapeRowWork;
 
-// Counts the rows on threads of their own while the calling thread sets them, row after row
-// from the top, each as soon as its counts are ready; the threads are gone when it returns.
+// Counts the rows on threads of their own, and on the calling thread while it waits, while the
+// calling thread sets them, row after row from the top, each as soon as its counts are ready;
+// the threads are gone when it returns.
 // Returns FALSE, having done nothing, where the drawing takes one thread: the build has no
 // threads for it (cpu/), or the process may run on one processor only.
 BOOL EscapeRowsOnThreads(const EscapeRowWork* pWork);

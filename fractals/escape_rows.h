@@ -88,13 +88,14 @@ static inline void EscapeCountRow(const EscapeFigure* pFig, EscapeGroupFn pfnGro
     for (int i = 0; i < ESCAPE_GROUP; ++i) {
         afIm[i] = fIm;
     }
-    for (UINT x0 = 0; x0 < nWidth; x0 += ESCAPE_GROUP) {
+    for (UINT x0 = 0; x0 < nWidth;) {
         UINT n = nWidth - x0 < ESCAPE_GROUP ? nWidth - x0 : ESCAPE_GROUP;
         EscapeLanesFill(afRe, pFig, x0, n);
         pfnGroup(&lanes);
         for (UINT i = 0; i < n; ++i) {
             anCount[x0 + i] = (WORD)lanes.nCount[i];
         }
+        x0 += n;
     }
 }
 
@@ -106,12 +107,12 @@ typedef struct {
     UINT nWidth;
 } EscapeRowJob;
 
-static void EscapeCountRowOf(const void* pJob, UINT y, WORD* anCount) {
+static inline void EscapeCountRowOf(const void* pJob, UINT y, WORD* anCount) {
     const EscapeRowJob* p = (const EscapeRowJob*)pJob;
     EscapeCountRow(p->pFig, p->pfnGroup, p->nWidth, y, anCount);
 }
 
-static void EscapeSetRowOf(const void* pJob, UINT y, const WORD* anCount) {
+static inline void EscapeSetRowOf(const void* pJob, UINT y, const WORD* anCount) {
     const EscapeRowJob* p = (const EscapeRowJob*)pJob;
     p->pFig->pfnSetRow(p->hdc, y, p->nWidth, anCount);
 }
@@ -140,13 +141,14 @@ static inline __attribute__((always_inline)) void EscapeRowsVector(HDC hdc, UINT
         for (int i = 0; i < ESCAPE_GROUP; ++i) {
             afIm[i] = fIm;
         }
-        for (UINT x0 = 0; x0 < nWidth; x0 += ESCAPE_GROUP) {
+        for (UINT x0 = 0; x0 < nWidth;) {
             UINT n = nWidth - x0 < ESCAPE_GROUP ? nWidth - x0 : ESCAPE_GROUP;
             EscapeLanesFill(afRe, pFig, x0, n);
             pfnGroup(&lanes);
             for (UINT i = 0; i < n; ++i) {
                 SetPixel(hdc, (int)(x0 + i), (int)y, pFig->pfnColour(lanes.nCount[i]));
             }
+            x0 += n;
         }
     }
 }
