@@ -441,7 +441,8 @@ def builds_up(s):
     ref = s.reference(3000, 2000)
     top, bottom = pixel_of(ref, 1500, 10), pixel_of(ref, 1500, 1990)
     check("000000" not in (top, bottom), "the test points of the Julia set are black")
-    saver = s.saver("/s")
+    # On one thread the drawing lasts long enough to be seen under way.
+    saver = s.saver("/s", env={**sway.env(), "LUMISSA_THREADS": "1"})
 
     def progress():
         column = s.column(1500, 10, 1990)
