@@ -161,6 +161,11 @@ void Supervisor::Say(const std::string& line) {
     [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size());
 }
 
+void Supervisor::SayAfterChildren(const std::string& line) {
+    Forward();
+    Say(line);
+}
+
 // A line of a child's that this process has written already (the same display lost, seen by
 // every process) is left out.
 void Supervisor::Forward() {

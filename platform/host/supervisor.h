@@ -52,6 +52,10 @@ class Supervisor {
     void EndAll();
     // Writes one line on standard error, "lumissa: " first, unless it was written already.
     void Say(const std::string& line);
+    // The same after the lines the children have written so far, which may hold it.
+    void SayAfterChildren(const std::string& line);
+    // The lines written so far.
+    const std::set<std::string>& Said() const { return said_; }
 
   private:
     // Passes on the complete lines the children have written so far.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "../closing.h"
@@ -134,6 +135,25 @@ class MonitorsWatcher : public OutputWatcher {
 
 }  // namespace
 
+namespace {
+
+// The show whose lines this process passes on, and once it has ended the lines it wrote: the
+// connection may be found lost while the shows run, or after they ended (the children saw it
+// first), when the grab is let go or the display closed.
+Supervisor* reporting = nullptr;
+std::set<std::string> said;
+
+void ReportLostConnection(const std::string& line) {
+    if (reporting) {
+        reporting->SayAfterChildren(line);
+    } else if (said.count(line) == 0) {
+        std::fprintf(stderr, "lumissa: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+}
+
+}  // namespace
+
 int RunOnMonitors(Display* display) {
     // The claim's owner is a window that is never shown.
     Window owner = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly,
@@ -148,8 +168,12 @@ int RunOnMonitors(Display* display) {
     int code;
     {
         Supervisor shows;
+        reporting = &shows;
+        SetLostConnectionReport(ReportLostConnection);
         MonitorsWatcher watcher(display);
         code = Supervise(watcher, shows);
+        said = shows.Said();
+        reporting = nullptr;
     }
     XDestroyWindow(display, owner);
     XSync(display, False);
