@@ -1,0 +1,39 @@
+// The service worker: it keeps this version's files in a cache of their own, so that the page
+// opens and draws the show offline after a first visit. The page itself (its address, with or
+// without a query) comes from the network while there is one, so a new version is seen at once;
+// the other files carry a hash of their contents in their names and come from the cache. A new
+// version's worker fills its own cache, takes over, and deletes the caches of the older ones.
+"use strict";
+
+const CACHE = "@LUMISSA_CACHE@";
+const FILES = @LUMISSA_CACHED@;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES))
+    .then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  const old = (name) => name.startsWith("lumissa-") && name !== CACHE;
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter(old).map((name) => caches.delete(name))))
+    .then(() => self.clients.claim()));
+});
+
+// The page from the network, else as it was kept; a query (test mode) names the same page.
+function page(request) {
+  return fetch(request).catch(() => caches.open(CACHE)
+    .then((cache) => cache.match(request, { ignoreSearch: true }))
+    .then((kept) => kept || Response.error()));
+}
+
+function kept(request) {
+  return caches.open(CACHE).then((cache) => cache.match(request))
+    .then((response) => response || fetch(request));
+}
+
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET" || !request.url.startsWith(self.registration.scope)) return;
+  event.respondWith(request.mode === "navigate" ? page(request) : kept(request));
+});
