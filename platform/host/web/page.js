@@ -156,8 +156,10 @@ const fullScreen = fullScreenApi();
 function noticeText() {
   const tap = matchMedia("(pointer: coarse)").matches;
   const name = "Lumissa, a fractal slide-show screen saver";
-  if (fullScreen.request) return `${name} — ${tap ? "tap" : "click or press a key"} for full screen`;
-  return tap ? `${name} — add it to the home screen to watch it without the browser's bars` : name;
+  const input = tap ? "tap" : "click or press a key";
+  if (fullScreen.request) return `${name} — ${input} for full screen`;
+  if (!tap) return name;
+  return `${name} — add it to the home screen to watch it without the browser's bars`;
 }
 
 // The canvas's size in device pixels: its CSS size times devicePixelRatio, rounded, so that no

@@ -12,8 +12,6 @@ let lumissa = null;
 const queued = [];
 let timer = null;
 let pendingSize = null;
-// Ticks run so far, which the page's tests read: a hidden page runs none.
-let steps = 0;
 
 // A C++ exception reaches JavaScript as a bare number (where the exception lies in memory): the
 // likeliest is memory that could not grow to the size asked for.
@@ -39,7 +37,6 @@ function tick() {
     lumissa._lumissa_resize(pendingSize.width, pendingSize.height);
     pendingSize = null;
   }
-  steps++;
   const wait = lumissa._lumissa_step();
   if (wait < 0) fail("no timer is running");
   return wait;

@@ -118,8 +118,9 @@ def poll(probe, seconds, what):
 
 def page_error(page):
     """The page's own report of a failure, or None."""
-    root = page.evaluate("[document.documentElement.dataset.lumissaState || '',"
-                         " document.documentElement.dataset.lumissaError || '']")
+    # Between two documents there is no root element.
+    root = page.evaluate("[document.documentElement?.dataset.lumissaState || '',"
+                         " document.documentElement?.dataset.lumissaError || '']")
     return f"the page reports an error: {root[1]}" if root[0] == "error" else None
 
 

@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""The web page of the show in headless Chromium as visitors meet it where something differs
+from a desktop browser on a good link: opened from a file, a module missing on the server, no
+WebAssembly SIMD, no element full screen on a touch screen, reduced motion asked for, the tab
+hidden, a second visit offline, the site in a folder of its host, and sizes beyond what the
+page can draw. Each part has a page of its own; the site is served on free ports of 127.0.0.1.
+
+    page_visitors.py BUILD_WEB_DIR LUMISSA_RENDER
+
+Prints one line per case, "ok - ..." or "FAIL - ...", and exits 1 on any failure. The browser
+is the CHROMIUM setting, else chromium on the PATH."""
+
+import hashlib
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from devtools import Page  # noqa: E402
+from harness import SETTLE, Failure, check  # noqa: E402
+import page_modes  # noqa: E402
+from page_modes import Cases, attempt, julia, open_show, page_error, poll, shows  # noqa: E402
+from site_server import SiteServer  # noqa: E402
+import web_driver  # noqa: E402
+
+SIZE = (1024, 768)
+LOAD_WAIT = 30  # seconds a page may take to load, to fail, or to draw its first picture
+DRAW_WAIT = 60  # seconds the largest picture may take to be drawn
+# The page's largest canvas, which the test knows on its own: a side and an area.
+MAX_SIDE, MAX_AREA = 16384, 1 << 25
+# The show's second tick, the first after the Julia set, comes at 10.1 s: a hidden page is
+# watched past it.
+SECOND_TICK_S = 10.1
+
+# WebAssembly.validate as a browser without SIMD answers it: false for any module that holds
+# the SIMD instructions' prefix byte.
+NO_SIMD = """(() => {
+  const validate = WebAssembly.validate;
+  WebAssembly.validate = function (bytes) {
+    const view = ArrayBuffer.isView(bytes)
+      ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : new Uint8Array(bytes);
+    return !view.includes(0xfd) && validate.call(this, bytes);
+  };
+})();"""
+NO_FULL_SCREEN = {
+    "without requestFullscreen": "delete Element.prototype.requestFullscreen;",
+    "without either full-screen API": "delete Element.prototype.requestFullscreen;"
+                                      " delete Element.prototype.webkitRequestFullscreen;",
+}
+
+
+def evaluate_async(page, expression):
+    result = page.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                       awaitPromise=True)
+    check("exceptionDetails" not in result,
+          f"{expression[:60]}...: {result.get('exceptionDetails')}")
+    return result["result"].get("value")
+
+
+def canvas_digest(page):
+    """The SHA-256 of the canvas's RGB bytes, row after row, and its size."""
+    return evaluate_async(page, """(async () => {
+        const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        const rgb = new Uint8Array(rgba.length / 4 * 3);
+        for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+          rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+        }
+        const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", rgb));
+        return [Array.from(hash, (b) => b.toString(16).padStart(2, "0")).join(""),
+                canvas.width, canvas.height];
+    })()""")
+
+
+def canvas_shows(page, want, seconds=LOAD_WAIT):
+    """Nothing when the canvas's own pixels come to be want's; else what they are."""
+    digest = hashlib.sha256(want.rgb).hexdigest()
+    size = [want.width, want.height]
+
+    def probe():
+        error = page_error(page)
+        check(error is None, error)
+        got, width, height = canvas_digest(page)
+        return got == digest and [width, height] == size, f"a {width}x{height} canvas"
+    try:
+        poll(probe, seconds, f"the canvas does not show the Julia set at {want.width}x"
+                             f"{want.height}")
+    except Failure as e:
+        return str(e)
+    return None
+
+
+def message(page):
+    """The text of the page's message of failure while it can be seen, else None."""
+    return page.evaluate("""(() => {
+        const box = document.getElementById("message");
+        if (!box || box.hidden || box.getBoundingClientRect().width === 0) return null;
+        return box.textContent;
+    })()""")
+
+
+def says(page, url, words):
+    """Nothing when the page at url reports an error and shows a message with all of the
+    words; else what it does."""
+    page.navigate(url)
+    state = ("location.href === %r && document.documentElement ?"
+             " document.documentElement.dataset.lumissaState || '' : ''") % url
+    try:
+        poll(lambda: ((s := page.evaluate(state)) == "error", f"state {s!r}"), LOAD_WAIT,
+             "the page reports no error")
+    except Failure as e:
+        return str(e)
+    text = message(page)
+    if text is None:
+        return "no message can be seen"
+    missing = [w for w in words if w not in text]
+    return f"the message {text!r} lacks {missing}" if missing else None
+
+
+def resources(page):
+    return page.evaluate("performance.getEntriesByType('resource').map((e) => e.name)")
+
+
+def errors(page):
+    """What the page's console reported as errors or uncaught exceptions."""
+    found = [e["exceptionDetails"].get("exception", {}).get("description",
+                                                            e["exceptionDetails"]["text"])
+             for e in page.events("Runtime.exceptionThrown")]
+    found += [" ".join(str(a.get("value", a.get("description", ""))) for a in e["args"])
+              for e in page.events("Runtime.consoleAPICalled") if e["type"] == "error"]
+    found += [e["entry"]["text"] for e in page.events("Log.entryAdded")
+              if e["entry"]["level"] == "error"]
+    return found
+
+
+def new_page(browser, width=SIZE[0], height=SIZE[1]):
+    page = Page(browser, width, height)
+    page.send("Page.enable")
+    page.send("Runtime.enable")
+    page.send("Log.enable")
+    return page
+
+
+def test_failures(results, browser, base, site, work):
+    """Opened from a file, and served with its modules missing: a message that says what to
+    do, and no uncaught error."""
+    page = new_page(browser)
+    cases = [
+        ("opened from a file, the page says to serve it with a web server",
+         "file://" + os.path.abspath(site) + "/index.html", ["web server", "http.server"]),
+    ]
+    missing = os.path.join(work, "missing")
+    shutil.copytree(site, missing)
+    for name in os.listdir(missing):
+        if name.endswith(".wasm"):
+            os.remove(os.path.join(missing, name))
+    with SiteServer(missing) as server:
+        cases.append(("with its module missing (404), the page says which file and what to do",
+                      server.url + "index.html", ["lumissa-web", ".wasm", "404", "copy"]))
+        for what, url, words in cases:
+            results.check(what, says(page, url, words))
+    uncaught = [e for e in errors(page) if "404" not in e and "ERR_FILE" not in e]
+    results.check("the failures throw nothing uncaught",
+                  f"the console shows {uncaught}" if uncaught else None)
+    page.navigate("about:blank")
+
+
+def test_simd(results, browser, base, want):
+    """The SIMD module where the browser has SIMD; the plain one, with the same pixels, where
+    a stub of WebAssembly.validate says it has not."""
+    for what, stub, module in (("with WebAssembly SIMD", None, "lumissa-web."),
+                               ("without WebAssembly SIMD", NO_SIMD, "lumissa-web-plain.")):
+        page = new_page(browser)
+        if stub:
+            page.before_scripts(stub)
+        open_show(page, base + "index.html")
+        why = canvas_shows(page, want)
+        wasm = [r.rsplit("/", 1)[-1] for r in resources(page) if r.endswith(".wasm")]
+        if not why and (len(wasm) != 1 or not wasm[0].startswith(module)):
+            why = f"the page fetched {wasm}, not one {module}*.wasm"
+        results.check(f"{what} the page loads {module}*.wasm and draws lumissa-render's "
+                      f"Julia set at {SIZE[0]}x{SIZE[1]}, pixel for pixel", why)
+        page.navigate("about:blank")
+
+
+def tap(page, x, y):
+    page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def full_screen(page):
+    return page.evaluate("document.fullscreenElement !== null")
+
+
+def test_touch(results, browser, base):
+    """On a touch screen, where only the prefixed API exists, the notice says to tap for full
+    screen and a tap enters it; where neither exists, the notice speaks of no full screen and
+    a tap does nothing; no error either way."""
+    for what, script in NO_FULL_SCREEN.items():
+        page = new_page(browser)
+        page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        page.before_scripts(script)
+        open_show(page, base + "index.html")
+        notice = page.evaluate("document.getElementById('notice').textContent")
+        prefixed = "either" not in what
+        why = None
+        if ("tap for full screen" in notice) != prefixed or (not prefixed and "full" in notice):
+            why = f"the notice says {notice!r}"
+        tap(page, 200, 200)
+        if not why and prefixed:
+            why = None if poll_full_screen(page) else "the tap did not enter full screen"
+        time.sleep(SETTLE)
+        if not why and not prefixed and full_screen(page):
+            why = "the page is in full screen"
+        why = why or (f"the console shows {errors(page)}" if errors(page) else None)
+        results.check(f"{what}, a tap {'enters full screen' if prefixed else 'does nothing'}, "
+                      "with no error in the console, and the notice says so", why)
+        page.navigate("about:blank")
+
+
+def poll_full_screen(page):
+    try:
+        poll(lambda: (full_screen(page), "not in full screen"), LOAD_WAIT, "no full screen")
+        return True
+    except Failure:
+        return False
+
+
+def step_calls(page):
+    """The calls of the worker's function step, which runs the show's ticks, since the last
+    look (the first look starts counting), from V8's coverage counts in the worker's own
+    session."""
+    workers = [e for e in page.events("Target.attachedToTarget")
+               if e["targetInfo"]["type"] == "worker"]
+    check(workers, "no worker attached")
+    session = workers[-1]["sessionId"]
+    send = page.browser.send
+    if session not in page.counting:
+        send("Profiler.enable", session=session)
+        send("Profiler.startPreciseCoverage", session=session, callCount=True, detailed=False)
+        page.counting.add(session)
+    scripts = send("Profiler.takePreciseCoverage", session=session)["result"]
+    return sum(f["ranges"][0]["count"] for script in scripts for f in script["functions"]
+               if f["functionName"] == "step")
+
+
+def watch_workers(page):
+    page.counting = set()
+    page.send("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False,
+              flatten=True)
+
+
+def test_reduced_motion(results, browser, base, want):
+    """With reduced motion: the first picture stands, with a line that warns of the show, and
+    a click starts it."""
+    page = new_page(browser)
+    watch_workers(page)
+    page.send("Emulation.setEmulatedMedia",
+              features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
+    open_show(page, base + "index.html")
+    why = canvas_shows(page, want)
+    line = page.evaluate("(e => !e || e.hidden ? null : e.textContent)(document.getElementById"
+                         "('still'))")
+    if not why and (not line or "flashing" not in line or "fast-changing" not in line):
+        why = f"the line says {line!r}"
+    step_calls(page)
+    time.sleep(SETTLE)
+    steps = step_calls(page)
+    if not why and steps:
+        why = f"the show goes on: {steps} steps in {SETTLE} s"
+    results.check("with reduced motion, the first picture stands still with a line that warns "
+                  "of flashing, fast-changing pictures", why)
+    page_modes.act(page, ("click", 300, 300))
+    time.sleep(SETTLE)
+    started = page.evaluate("document.getElementById('still')?.hidden")
+    why = None if started else "the line is still there"
+    why = why or (None if step_calls(page) else "the worker ran no step")
+    why = why or ("the click went full screen" if full_screen(page) else None)
+    results.check("with reduced motion, a click starts the show", why)
+    page.navigate("about:blank")
+
+
+def test_hidden(results, browser, base, want):
+    """Hidden past the show's second tick, the page runs no step; shown again, the show starts
+    from the beginning."""
+    page = new_page(browser)
+    watch_workers(page)
+    open_show(page, base + "index.html")
+    why = canvas_shows(page, want)
+    check(why is None, f"before it is hidden: {why}")
+    other = browser.send("Target.createTarget", url="about:blank", newWindow=False)["targetId"]
+    poll(lambda: (page.evaluate("document.visibilityState") == "hidden", "visible"), LOAD_WAIT,
+         "the page is not hidden behind a new tab")
+    step_calls(page)
+    while page.evaluate("performance.now()") < SECOND_TICK_S * 1000 + 1000:
+        time.sleep(0.1)
+    steps = step_calls(page)
+    results.check("a hidden page runs no step of the show, past the time of its second tick",
+                  f"{steps} steps while hidden" if steps else None)
+    browser.send("Target.closeTarget", targetId=other)
+    poll(lambda: (page.evaluate("document.visibilityState") == "visible", "hidden"), LOAD_WAIT,
+         "the page is not shown again")
+    results.check("shown again, the show starts from the beginning: the Julia set",
+                  canvas_shows(page, want))
+    page.navigate("about:blank")
+
+
+def test_offline(results, browser, site, want):
+    """A second visit with the server gone draws the show, from the service worker's cache."""
+    page = new_page(browser)
+    with SiteServer(site) as server:
+        url = server.url + "index.html"
+        open_show(page, url)
+        why = canvas_shows(page, want)
+        check(why is None, f"on the first visit: {why}")
+        poll(lambda: (page.evaluate("navigator.serviceWorker.controller !== null"),
+                      "no service worker controls the page"), LOAD_WAIT,
+             "no service worker takes the page")
+    page.navigate(url)
+    results.check("a second visit with the server gone draws the show: lumissa-render's "
+                  "Julia set, pixel for pixel", shows(page, want))
+    page.navigate("about:blank")
+
+
+def test_subfolder(results, browser, site, work, want):
+    """The site in a folder of its host, opened by the folder's address."""
+    host = os.path.join(work, "host")
+    os.makedirs(os.path.join(host, "screen"))
+    os.symlink(os.path.abspath(site), os.path.join(host, "screen", "lumissa"))
+    page = new_page(browser)
+    with SiteServer(host) as server:
+        open_show(page, server.url + "screen/lumissa/")
+        results.check("in a folder of its host the page draws lumissa-render's Julia set, "
+                      "pixel for pixel", canvas_shows(page, want))
+        page.navigate("about:blank")
+
+
+def fitted(width, height):
+    scale = min(1, MAX_SIDE / width, MAX_SIDE / height, (MAX_AREA / (width * height)) ** 0.5)
+    return (width, height) if scale == 1 else (int(width * scale), int(height * scale))
+
+
+def test_huge(results, browser, base, render, work):
+    """A test-mode size beyond the page's largest is refused in words; a viewport beyond it
+    gets the largest picture in its proportions."""
+    page = new_page(browser)
+    results.check("?size=99999x99999 is refused with a sentence on the page",
+                  says(page, base + "index.html?size=99999x99999&ticks=1",
+                       ["99999x99999", "more than this page can draw", str(MAX_SIDE)]))
+    pictures = {}
+    for css, scale in (((16384, 16384), 1), ((4000, 4000), 8)):
+        size = fitted(css[0] * scale, css[1] * scale)
+        if size not in pictures:
+            pictures[size] = julia(render, work, *size)
+        page.send("Emulation.setDeviceMetricsOverride", width=css[0], height=css[1],
+                  deviceScaleFactor=scale, mobile=False)
+        open_show(page, base + "index.html")
+        results.check(f"a viewport of {css[0]}x{css[1]} at scale {scale} draws the Julia set at "
+                      f"{size[0]}x{size[1]}, pixel for pixel",
+                      canvas_shows(page, pictures[size], DRAW_WAIT))
+        page.navigate("about:blank")
+
+
+def run(site, render, chromium, work, results):
+    want = julia(render, work, *SIZE)
+    web_driver.with_browser(
+        chromium, site, work, results,
+        lambda browser, base: run_pages(browser, base, site, render, work, want, results))
+
+
+def run_pages(browser, base, site, render, work, want, results):
+    attempt(results, "the failures", test_failures, browser, base, site, work)
+    attempt(results, "SIMD", test_simd, browser, base, want)
+    attempt(results, "a touch screen", test_touch, browser, base)
+    attempt(results, "reduced motion", test_reduced_motion, browser, base, want)
+    attempt(results, "a hidden page", test_hidden, browser, base, want)
+    attempt(results, "offline", test_offline, browser, site, want)
+    attempt(results, "a folder of the host", test_subfolder, browser, site, work, want)
+    attempt(results, "the largest size", test_huge, browser, base, render, work)
+
+
+if __name__ == "__main__":
+    web_driver.main("page_visitors.py", run, Cases())
