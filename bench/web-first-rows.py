@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""How soon the web page shows its first rows on a slow link: the site served on 127.0.0.1 to
-headless Chromium with DevTools' network emulation (150 ms round trip, 1.6 Mbit/s each way, no
-cache, no service worker), a fresh browser for each run. Prints, per run and as medians, the
-milliseconds from the start of the navigation to the first rows put on the canvas and to the
-first rows with a lit pixel (the Julia set's).
+"""How soon the web page shows its first rows on a slow link (150 ms round trip, 1.6 Mbit/s):
+the site served on 127.0.0.1 to headless Chromium, with no cache and no service worker, a fresh
+browser for each run, the link made slow in two ways: by DevTools' network emulation, which
+slows the page's own requests but not those a worker makes (importScripts, fetch); and by the
+server, which holds every response for the round trip and sends all of them over one link of
+that speed. Prints, per run and as medians, the milliseconds from the start of the navigation
+to the first rows put on the canvas and to the first rows with a lit pixel (the Julia set's).
 
     bench/web-first-rows.py SITE_DIR [RUNS]
 
 The browser is the CHROMIUM setting, else chromium on the PATH. A measurement, not a test."""
 
+import functools
 import os
 import shutil
 import statistics
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
@@ -21,11 +25,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "e2e", "web"))
 from devtools import Browser, Page  # noqa: E402
-from site_server import SiteServer  # noqa: E402
+import site_server  # noqa: E402
 
 LATENCY_MS = 150
 BYTES_PER_S = 1.6e6 / 8
 WAIT_S = 60
+CHUNK = 4096  # bytes the slow link sends at a time
+LINKS = {"devtools": "DevTools' network emulation of the page's requests",
+         "server": "a server that delays every response and shares one link among them"}
 
 # Notes the times of the first putImageData and of the first one with a lit pixel.
 PROBE = """(() => {
@@ -46,7 +53,47 @@ PROBE = """(() => {
 })();"""
 
 
-def measure(chromium, url):
+class SlowLink:
+    """One link for every response of the server: each waits LATENCY_MS, then its bytes go
+    out in turn with the others' at BYTES_PER_S."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.free_at = 0.0
+
+    def send(self, write, data):
+        for start in range(0, len(data), CHUNK):
+            piece = data[start:start + CHUNK]
+            with self.lock:
+                self.free_at = max(self.free_at, time.monotonic()) + len(piece) / BYTES_PER_S
+                due = self.free_at
+            time.sleep(max(0.0, due - time.monotonic()))
+            try:
+                write(piece)
+            except (BrokenPipeError, ConnectionResetError):
+                return  # the browser of a finished run
+
+
+class SlowHandler(site_server.Handler):
+    link = None
+
+    def send_head(self):
+        time.sleep(LATENCY_MS / 1000)
+        return super().send_head()
+
+    def copyfile(self, source, outputfile):
+        self.link.send(outputfile.write, source.read())
+
+
+def slow_server(root):
+    """The site served over the slow link."""
+    server = site_server.SiteServer(root)
+    SlowHandler.link = SlowLink()
+    server.server.RequestHandlerClass = functools.partial(SlowHandler, directory=root)
+    return server
+
+
+def measure(chromium, url, emulate):
     with open(os.devnull, "w") as log:
         browser = Browser(chromium, log)
         try:
@@ -55,8 +102,10 @@ def measure(chromium, url):
             page.send("Network.enable")
             page.send("Network.setCacheDisabled", cacheDisabled=True)
             page.send("Network.setBypassServiceWorker", bypass=True)
-            page.send("Network.emulateNetworkConditions", offline=False, latency=LATENCY_MS,
-                      downloadThroughput=BYTES_PER_S, uploadThroughput=BYTES_PER_S)
+            if emulate:
+                page.send("Network.emulateNetworkConditions", offline=False,
+                          latency=LATENCY_MS, downloadThroughput=BYTES_PER_S,
+                          uploadThroughput=BYTES_PER_S)
             page.send("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
             page.navigate(url)
             deadline = time.monotonic() + WAIT_S
@@ -70,6 +119,19 @@ def measure(chromium, url):
             browser.close()
 
 
+def run(chromium, site, link, runs):
+    firsts, lits = [], []
+    server = slow_server(site) if link == "server" else site_server.SiteServer(site)
+    with server:
+        for n in range(runs):
+            first, lit = measure(chromium, server.url + "index.html", link == "devtools")
+            firsts.append(first)
+            lits.append(lit)
+            print(f"{link} run {n + 1}: first rows {first:.0f} ms, first lit rows {lit:.0f} ms")
+    print(f"{LINKS[link]}, median of {runs}: first rows {statistics.median(firsts):.0f} ms, "
+          f"first lit rows {statistics.median(lits):.0f} ms")
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit("usage: web-first-rows.py SITE_DIR [RUNS]")
@@ -78,19 +140,12 @@ def main():
     if not chromium:
         sys.exit("no browser: set CHROMIUM or put chromium on the PATH")
     os.environ["TMPDIR"] = tempfile.mkdtemp(prefix="lumissa-first-rows-")
-    firsts, lits = [], []
+    print(f"{LATENCY_MS} ms round trip, {BYTES_PER_S * 8 / 1e6:g} Mbit/s")
     try:
-        with SiteServer(sys.argv[1]) as server:
-            for n in range(runs):
-                first, lit = measure(chromium, server.url + "index.html")
-                firsts.append(first)
-                lits.append(lit)
-                print(f"run {n + 1}: first rows {first:.0f} ms, first lit rows {lit:.0f} ms")
+        for link in LINKS:
+            run(chromium, sys.argv[1], link, runs)
     finally:
         shutil.rmtree(os.environ["TMPDIR"], ignore_errors=True)
-    print(f"median of {runs}: first rows {statistics.median(firsts):.0f} ms, "
-          f"first lit rows {statistics.median(lits):.0f} ms "
-          f"({LATENCY_MS} ms round trip, {BYTES_PER_S * 8 / 1e6:g} Mbit/s)")
 
 
 if __name__ == "__main__":

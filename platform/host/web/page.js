@@ -30,6 +30,9 @@ const PROBLEMS = {
     `may be damaged, or the server sends something else in its place: ${AGAIN}`,
   unreachable: (p) => `The show's program ${p.file} could not be fetched: check the ` +
     "connection, then reload the page.",
+  worker: () => "This browser cannot run Web Workers, in which the show is drawn: open the " +
+    "page in a current browser.",
+  unstarted: (p) => `The show's program ${p.file} could not start (${p.error}): ${AGAIN}`,
 };
 let worker = null;
 let drawn = false;
@@ -88,12 +91,13 @@ function keepForOffline() {
   navigator.serviceWorker.register("sw.js").catch(() => {});
 }
 
-function startWorker(files) {
-  if (typeof Worker !== "function") {
-    throw new Error("This browser cannot run Web Workers, in which the show is drawn: open " +
-      "the page in a current browser.");
-  }
-  worker = new Worker(files.worker);
+// Takes the worker that index.html started, and hands it the module once it is compiled.
+function startWorker(started) {
+  if (started.problem) throw new Error(PROBLEMS[started.problem](started));
+  const file = lumissaLoad.files.worker;
+  const failed = (message) => fail(`The show's program ${file} could not run` +
+    (message ? ` (${message})` : "") + `: ${AGAIN}`);
+  worker = started.worker;
   worker.onmessage = (event) => {
     const m = event.data;
     if (m.type === "rows") showRows(m);
@@ -101,11 +105,8 @@ function startWorker(files) {
     else if (m.type === "leave") fullScreen.exit();
     else if (m.type === "error") fail(`The show stopped: ${m.message}. Reload the page.`);
   };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    fail(`The show's program ${files.worker} could not run` +
-      (event.message ? ` (${event.message})` : "") + `: ${AGAIN}`);
-  };
+  worker.onerror = (event) => failed(event.message);
+  if (started.failed !== null) failed(started.failed);
   lumissaLoad.module.then((loaded) => {
     if (loaded.module) worker.postMessage({ type: "module", module: loaded.module });
     else fail(PROBLEMS[loaded.problem](loaded));
@@ -266,7 +267,7 @@ function main() {
     fail(PROBLEMS[lumissaLoad.problem](lumissaLoad));
     return;
   }
-  startWorker(lumissaLoad.files);
+  startWorker(lumissaLoad.worker);
   if (test) startTest(test);
   else startShow();
 }

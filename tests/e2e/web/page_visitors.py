@@ -149,16 +149,25 @@ def test_failures(results, browser, base, site, work):
         ("opened from a file, the page says to serve it with a web server",
          "file://" + os.path.abspath(site) + "/index.html", ["web server", "http.server"]),
     ]
-    missing = os.path.join(work, "missing")
-    shutil.copytree(site, missing)
-    for name in os.listdir(missing):
-        if name.endswith(".wasm"):
-            os.remove(os.path.join(missing, name))
-    with SiteServer(missing) as server:
-        cases.append(("with its module missing (404), the page says which file and what to do",
-                      server.url + "index.html", ["lumissa-web", ".wasm", "404", "copy"]))
+    servers = []
+    for lost, what, words in (
+            (".wasm", "with its module missing (404), the page says which file and what to do",
+             ["lumissa-web", ".wasm", "404", "copy"]),
+            (".js", "with its worker's script missing, the page says which file and what to do",
+             ["lumissa-web", ".js", "could not run", "copy"])):
+        folder = os.path.join(work, "without" + lost)
+        shutil.copytree(site, folder)
+        for name in os.listdir(folder):
+            if name.startswith("lumissa-web") and name.endswith(lost):
+                os.remove(os.path.join(folder, name))
+        servers.append(SiteServer(folder).__enter__())
+        cases.append((what, servers[-1].url + "index.html", words))
+    try:
         for what, url, words in cases:
             results.check(what, says(page, url, words))
+    finally:
+        for server in servers:
+            server.__exit__(None, None, None)
     uncaught = [e for e in errors(page) if "404" not in e and "ERR_FILE" not in e]
     results.check("the failures throw nothing uncaught",
                   f"the console shows {uncaught}" if uncaught else None)
@@ -306,7 +315,8 @@ def test_hidden(results, browser, base, want):
 
 
 def test_offline(results, browser, site, want):
-    """A second visit with the server gone draws the show, from the service worker's cache."""
+    """The page can be installed, and a second visit with the server gone draws the show, from
+    the service worker's cache."""
     page = new_page(browser)
     with SiteServer(site) as server:
         url = server.url + "index.html"
@@ -316,6 +326,12 @@ def test_offline(results, browser, site, want):
         poll(lambda: (page.evaluate("navigator.serviceWorker.controller !== null"),
                       "no service worker controls the page"), LOAD_WAIT,
              "no service worker takes the page")
+        problems = page.send("Page.getInstallabilityErrors")["installabilityErrors"]
+        manifest = page.send("Page.getAppManifest")
+        problems += manifest["errors"] if manifest.get("url") else ["no manifest"]
+        results.check("the page can be installed as an app: its manifest and service worker "
+                      "leave the browser nothing to object to",
+                      f"the browser says {problems}" if problems else None)
     page.navigate(url)
     results.check("a second visit with the server gone draws the show: lumissa-render's "
                   "Julia set, pixel for pixel", shows(page, want))
