@@ -20,9 +20,10 @@ self.addEventListener("activate", (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The page from the network, else as it was kept; a query (test mode) names the same page.
+// The page from the network, checked with the server whatever the browser's cache holds,
+// else as it was kept; a query (test mode) names the same page.
 function page(request) {
-  return fetch(request).catch(() => caches.open(CACHE)
+  return fetch(request.url, { cache: "no-cache" }).catch(() => caches.open(CACHE)
     .then((cache) => cache.match(request, { ignoreSearch: true }))
     .then((kept) => kept || Response.error()));
 }

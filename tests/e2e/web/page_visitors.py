@@ -29,6 +29,7 @@ LOAD_WAIT = 30  # seconds a page may take to load, to fail, or to draw its first
 DRAW_WAIT = 60  # seconds the largest picture may take to be drawn
 # The page's largest canvas, which the test knows on its own: a side and an area.
 MAX_SIDE, MAX_AREA = 16384, 1 << 25
+NEXT_CACHE = "lumissa-next-version"  # the cache of the version a test deploys
 # The show's second tick, the first after the Julia set, comes at 10.1 s: a hidden page is
 # watched past it.
 SECOND_TICK_S = 10.1
@@ -338,6 +339,67 @@ def test_offline(results, browser, site, want):
     page.navigate("about:blank")
 
 
+def cache_names(page):
+    return evaluate_async(page, "caches.keys()")
+
+
+def deploy_new_version(site, folder):
+    """folder made a copy of the site as a new version would be: the page's script changed
+    (and so renamed after its new hash), the service worker's cache named anew."""
+    shutil.rmtree(folder)
+    shutil.copytree(site, folder)
+    old = next(n for n in os.listdir(folder) if n.startswith("page.") and n.endswith(".js"))
+    with open(os.path.join(folder, old)) as f:
+        script = f.read() + "\n// the next version\n"
+    new = "page." + hashlib.sha256(script.encode()).hexdigest()[:12] + ".js"
+    os.remove(os.path.join(folder, old))
+    with open(os.path.join(folder, new), "w") as f:
+        f.write(script)
+    for name in ("index.html", "sw.js"):
+        with open(os.path.join(folder, name)) as f:
+            text = f.read().replace(old, new)
+        if name == "sw.js":
+            start = text.index('const CACHE = "') + len('const CACHE = "')
+            text = text[:start] + NEXT_CACHE + text[text.index('"', start):]
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    return new
+
+
+def test_update(results, browser, site, work, want):
+    """A new version deployed where an installed one was: the next visit draws with its files,
+    its service worker takes over and deletes the older cache, and offline it is the new
+    version that opens."""
+    folder = os.path.join(work, "deployed")
+    shutil.copytree(site, folder)
+    page = new_page(browser)
+    with SiteServer(folder) as server:
+        url = server.url + "index.html"
+        open_show(page, url)
+        poll(lambda: (page.evaluate("navigator.serviceWorker.controller !== null"),
+                      "no service worker"), LOAD_WAIT, "no service worker takes the page")
+        first = cache_names(page)
+        script = deploy_new_version(site, folder)
+        open_show(page, url)
+        why = canvas_shows(page, want)
+        loaded = [r.rsplit("/", 1)[-1] for r in resources(page) if "/page." in r]
+        if not why and loaded != [script]:
+            why = f"the page loaded {loaded}, not {script}"
+        try:
+            poll(lambda: ((c := cache_names(page)) == [NEXT_CACHE], f"the caches are {c}"),
+                 LOAD_WAIT, "the new version's cache does not replace the old one")
+        except Failure as e:
+            why = why or str(e)
+    results.check(f"a new version deployed over an installed one ({first}) is drawn at the "
+                  "next visit, and its cache alone is left", why)
+    page.navigate(url)
+    why = shows(page, want)
+    loaded = [r.rsplit("/", 1)[-1] for r in resources(page) if "/page." in r]
+    results.check("offline after the update, the new version opens and draws the show",
+                  why or (None if loaded == [script] else f"the page loaded {loaded}"))
+    page.navigate("about:blank")
+
+
 def test_subfolder(results, browser, site, work, want):
     """The site in a folder of its host, opened by the folder's address."""
     host = os.path.join(work, "host")
@@ -391,6 +453,7 @@ def run_pages(browser, base, site, render, work, want, results):
     attempt(results, "reduced motion", test_reduced_motion, browser, base, want)
     attempt(results, "a hidden page", test_hidden, browser, base, want)
     attempt(results, "offline", test_offline, browser, site, want)
+    attempt(results, "an update", test_update, browser, site, work, want)
     attempt(results, "a folder of the host", test_subfolder, browser, site, work, want)
     attempt(results, "the largest size", test_huge, browser, base, render, work)
 
