@@ -13,13 +13,15 @@ const queued = [];
 let timer = null;
 let pendingSize = null;
 
-// A C++ exception reaches JavaScript as a bare number (where the exception lies in memory): the
-// likeliest is memory that could not grow to the size asked for.
+// A C++ exception reaches JavaScript as a bare number (where the exception lies in memory),
+// and the module's abort as "Aborted(...)": in this program the likeliest cause of either is
+// memory that could not grow to the size asked for.
 function describe(error) {
-  if (typeof error === "number") {
+  const text = String((error && error.message) || error);
+  if (typeof error === "number" || text.startsWith("Aborted(")) {
     return "its program failed, most likely for want of memory at this size";
   }
-  return String((error && error.message) || error);
+  return text;
 }
 
 function fail(error) {
@@ -117,9 +119,6 @@ function load(module) {
     // Called by the module (row_poster.cpp) with a copy of rows [top, bottom) as RGBA bytes.
     onRows(bytes, width, top, bottom) {
       postMessage({ type: "rows", bytes, width, top, bottom }, [bytes.buffer]);
-    },
-    onAbort(what) {
-      fail("its program stopped: " + describe(what));
     },
   }).then((instance) => {
     lumissa = instance;

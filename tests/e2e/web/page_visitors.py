@@ -254,6 +254,12 @@ def step_calls(page):
                if f["functionName"] == "step")
 
 
+def past_second_tick(page):
+    """Waits until a second has gone by since the show's second tick was due."""
+    while page.evaluate("performance.now()") < SECOND_TICK_S * 1000 + 1000:
+        time.sleep(0.1)
+
+
 def watch_workers(page):
     page.counting = set()
     page.send("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False,
@@ -261,8 +267,8 @@ def watch_workers(page):
 
 
 def test_reduced_motion(results, browser, base, want):
-    """With reduced motion: the first picture stands, with a line that warns of the show, and
-    a click starts it."""
+    """With reduced motion: the first picture stands past the time of the show's second tick,
+    with a line that warns of the show, and a click starts it."""
     page = new_page(browser)
     watch_workers(page)
     page.send("Emulation.setEmulatedMedia",
@@ -274,10 +280,10 @@ def test_reduced_motion(results, browser, base, want):
     if not why and (not line or "flashing" not in line or "fast-changing" not in line):
         why = f"the line says {line!r}"
     step_calls(page)
-    time.sleep(SETTLE)
+    past_second_tick(page)
     steps = step_calls(page)
     if not why and steps:
-        why = f"the show goes on: {steps} steps in {SETTLE} s"
+        why = f"the show goes on: {steps} steps past the time of its second tick"
     results.check("with reduced motion, the first picture stands still with a line that warns "
                   "of flashing, fast-changing pictures", why)
     page_modes.act(page, ("click", 300, 300))
@@ -302,8 +308,7 @@ def test_hidden(results, browser, base, want):
     poll(lambda: (page.evaluate("document.visibilityState") == "hidden", "visible"), LOAD_WAIT,
          "the page is not hidden behind a new tab")
     step_calls(page)
-    while page.evaluate("performance.now()") < SECOND_TICK_S * 1000 + 1000:
-        time.sleep(0.1)
+    past_second_tick(page)
     steps = step_calls(page)
     results.check("a hidden page runs no step of the show, past the time of its second tick",
                   f"{steps} steps while hidden" if steps else None)
