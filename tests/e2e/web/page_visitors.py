@@ -144,7 +144,7 @@ def new_page(browser, width=SIZE[0], height=SIZE[1]):
 
 def test_failures(results, browser, base, site, work):
     """Opened from a file, and served with its modules missing: a message that says what to
-    do, and no uncaught error."""
+    do, and no uncaught error; with JavaScript off, the same."""
     page = new_page(browser)
     cases = [
         ("opened from a file, the page says to serve it with a web server",
@@ -172,6 +172,11 @@ def test_failures(results, browser, base, site, work):
     uncaught = [e for e in errors(page) if "404" not in e and "ERR_FILE" not in e]
     results.check("the failures throw nothing uncaught",
                   f"the console shows {uncaught}" if uncaught else None)
+    page.send("Emulation.setScriptExecutionDisabled", value=True)
+    page.navigate(base + "index.html")
+    text = page.evaluate("document.body.innerText")
+    results.check("with JavaScript off, the page says to turn it on",
+                  None if "turn JavaScript on" in text else f"it says {text!r}")
     page.navigate("about:blank")
 
 
