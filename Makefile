@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 FRAMES := out/show-frames
 
 .PHONY: all deps deps-test build run test test-unit test-sanitize test-windows-core test-windows bench clean
-.PHONY: deps-web web web-serve test-web bench-web
+.PHONY: deps-web web web-serve test-web bench-web bench-web-first-rows
 
 all: build
 
@@ -83,6 +83,11 @@ bench: build
 # run, as ratios.
 bench-web: deps-web
 	./bench/web-compare.sh
+
+# How soon the page shows its first rows on a slow link (150 ms round trip, 1.6 Mbit/s), in
+# headless Chromium.
+bench-web-first-rows: web
+	python3 bench/web-first-rows.py $(WEB_BUILD)/site
 
 clean:
 	rm -rf build out

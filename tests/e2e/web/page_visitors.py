@@ -151,16 +151,23 @@ def test_failures(results, browser, base, site, work):
          "file://" + os.path.abspath(site) + "/index.html", ["web server", "http.server"]),
     ]
     servers = []
-    for lost, what, words in (
-            (".wasm", "with its module missing (404), the page says which file and what to do",
-             ["lumissa-web", ".wasm", "404", "copy"]),
-            (".js", "with its worker's script missing, the page says which file and what to do",
-             ["lumissa-web", ".js", "could not run", "copy"])):
-        folder = os.path.join(work, "without" + lost)
+    # The site's modules or workers removed (None) or given other contents.
+    for broken, contents, what, words in (
+            (".wasm", None, "with its module missing (404), the page says which file and what "
+             "to do", ["lumissa-web", ".wasm", "404", "copy"]),
+            (".wasm", b"<html>a host's page</html>", "with a module that is no module, the page "
+             "says which file and what to do", ["lumissa-web", ".wasm", "cannot be loaded",
+                                                "copy"]),
+            (".js", None, "with its worker's script missing, the page says which file and what "
+             "to do", ["lumissa-web", ".js", "could not run", "copy"])):
+        folder = os.path.join(work, f"broken-{len(servers)}")
         shutil.copytree(site, folder)
         for name in os.listdir(folder):
-            if name.startswith("lumissa-web") and name.endswith(lost):
+            if name.startswith("lumissa-web") and name.endswith(broken):
                 os.remove(os.path.join(folder, name))
+                if contents is not None:
+                    with open(os.path.join(folder, name), "wb") as f:
+                        f.write(contents)
         servers.append(SiteServer(folder).__enter__())
         cases.append((what, servers[-1].url + "index.html", words))
     try:
