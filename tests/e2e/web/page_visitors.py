@@ -21,6 +21,8 @@ from devtools import Page  # noqa: E402
 from harness import SETTLE, Failure, check  # noqa: E402
 import page_modes  # noqa: E402
 from page_modes import Cases, attempt, julia, open_show, page_error, poll, shows  # noqa: E402
+from png import read_rgb  # noqa: E402
+import screenshots  # noqa: E402
 from site_server import SiteServer  # noqa: E402
 import web_driver  # noqa: E402
 
@@ -203,6 +205,31 @@ def test_simd(results, browser, base, want):
         results.check(f"{what} the page loads {module}*.wasm and draws lumissa-render's "
                       f"Julia set at {SIZE[0]}x{SIZE[1]}, pixel for pixel", why)
         page.navigate("about:blank")
+
+
+def test_plain_ticks(results, browser, base, render, work):
+    """Without SIMD, the figures whose code differs by processor (the escape-time sets and the
+    moiré rings), drawn by the plain module in test mode, are lumissa-render's frames."""
+    frames, ticks = screenshots.render_cycle(render, work)
+    chosen = [t for t in ticks if t[2].split()[0] in ("DrawMandelbrotSet", "DrawMoireRings")]
+    page = new_page(browser)
+    page.before_scripts(NO_SIMD)
+    why = None if chosen else "the cycle has no such tick"
+    for tick, frame, call in chosen:
+        url = f"{base}index.html?size={SIZE[0]}x{SIZE[1]}&ticks={tick}"
+        page.navigate(url)
+        screenshots.page_state(page, url)
+        with open(os.path.join(frames, f"{frame:04d}.png"), "rb") as f:
+            want = hashlib.sha256(read_rgb(f.read())[2]).hexdigest()
+        if canvas_digest(page)[0] != want:
+            why = f"tick {tick} ({call}) differs from frame {frame:04d}"
+            break
+    wasm = [r.rsplit("/", 1)[-1] for r in resources(page) if r.endswith(".wasm")]
+    if not why and not (len(wasm) == 1 and wasm[0].startswith("lumissa-web-plain.")):
+        why = f"the page fetched {wasm}"
+    results.check(f"without WebAssembly SIMD, the {len(chosen)} ticks of the Mandelbrot set and "
+                  "the moiré rings are lumissa-render's frames, pixel for pixel", why)
+    page.navigate("about:blank")
 
 
 def tap(page, x, y):
@@ -466,6 +493,7 @@ def run(site, render, chromium, work, results):
 def run_pages(browser, base, site, render, work, want, results):
     attempt(results, "the failures", test_failures, browser, base, site, work)
     attempt(results, "SIMD", test_simd, browser, base, want)
+    attempt(results, "the plain module", test_plain_ticks, browser, base, render, work)
     attempt(results, "a touch screen", test_touch, browser, base)
     attempt(results, "reduced motion", test_reduced_motion, browser, base, want)
     attempt(results, "a hidden page", test_hidden, browser, base, want)
