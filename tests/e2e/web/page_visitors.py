@@ -145,8 +145,9 @@ def new_page(browser, width=SIZE[0], height=SIZE[1]):
 
 
 def test_failures(results, browser, base, site, work):
-    """Opened from a file, and served with its modules missing: a message that says what to
-    do, and no uncaught error; with JavaScript off, the same."""
+    """Opened from a file, served with its modules missing or broken, in a browser without
+    WebAssembly or workers, and with JavaScript off: a message that says what to do, and no
+    uncaught error."""
     page = new_page(browser)
     cases = [
         ("opened from a file, the page says to serve it with a web server",
@@ -181,6 +182,15 @@ def test_failures(results, browser, base, site, work):
     uncaught = [e for e in errors(page) if "404" not in e and "ERR_FILE" not in e]
     results.check("the failures throw nothing uncaught",
                   f"the console shows {uncaught}" if uncaught else None)
+    for missing, words in (("WebAssembly", ["cannot run WebAssembly", "current browser"]),
+                           ("Worker", ["cannot run Web Workers", "current browser"])):
+        bare = new_page(browser)
+        bare.before_scripts(f"delete self.{missing};")
+        why = says(bare, base + "index.html", words)
+        why = why or (f"the console shows {errors(bare)}" if errors(bare) else None)
+        results.check(f"in a browser without {missing}, the page says so and what to do, "
+                      "with no error in the console", why)
+        bare.navigate("about:blank")
     page.send("Emulation.setScriptExecutionDisabled", value=True)
     page.navigate(base + "index.html")
     text = page.evaluate("document.body.innerText")
