@@ -8,8 +8,11 @@
 const CACHE = "@LUMISSA_CACHE@";
 const FILES = @LUMISSA_CACHED@;
 
+// The files from the server itself, never from the browser's cache, which may still hold the
+// files of the names without a hash (index.html) as an older version had them.
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES))
+  const fresh = FILES.map((file) => new Request(file, { cache: "reload" }));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(fresh))
     .then(() => self.skipWaiting()));
 });
 
