@@ -84,11 +84,13 @@ function showRows(m) {
   }
 }
 
-// The service worker keeps this version's files, so that the page opens offline next time;
-// it is registered once the show draws, so that its downloads do not slow the first picture.
+// The service worker keeps this version's files, with the module this browser loads, so that
+// the page opens offline next time; it is registered once the show draws, so that its
+// downloads do not slow the first picture.
 function keepForOffline() {
   if (!("serviceWorker" in navigator)) return;
-  navigator.serviceWorker.register("sw.js").catch(() => {});
+  const module = lumissaLoad.files === LUMISSA_FILES.plain ? "plain" : "simd";
+  navigator.serviceWorker.register("sw.js?module=" + module).catch(() => {});
 }
 
 // Takes the worker that index.html started, and hands it the module once it is compiled.

@@ -39,8 +39,14 @@ configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)
 string(SHA256 version_hash "${files}")
 string(SUBSTRING ${version_hash} 0 12 version_hash)
 set(LUMISSA_CACHE "lumissa-${VERSION}-${version_hash}")
-set(cached "./" index.html manifest.webmanifest favicon.ico icon-192.png icon-512.png ${page}
-  ${worker} ${wasm} ${plain_worker} ${plain_wasm})
-list(JOIN cached "\", \"" cached)
-set(LUMISSA_CACHED "[\"${cached}\"]")
+# The files every visitor needs, and the two modules' files, of which a visitor needs one.
+function(json_list out)
+  list(JOIN ARGN "\", \"" joined)
+  set(${out} "[\"${joined}\"]" PARENT_SCOPE)
+endfunction()
+json_list(common "./" index.html manifest.webmanifest favicon.ico icon-192.png icon-512.png
+  ${page})
+json_list(simd ${worker} ${wasm})
+json_list(plain ${plain_worker} ${plain_wasm})
+set(LUMISSA_CACHED "{ \"page\": ${common}, \"simd\": ${simd}, \"plain\": ${plain} }")
 configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)

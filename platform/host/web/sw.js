@@ -6,12 +6,16 @@
 "use strict";
 
 const CACHE = "@LUMISSA_CACHE@";
+// The page's files, and those of each module; the page names the module it loads in this
+// worker's address (sw.js?module=plain, else the SIMD one), and only that one is kept.
 const FILES = @LUMISSA_CACHED@;
+const MODULE = new URL(location.href).searchParams.get("module") === "plain" ? "plain" : "simd";
 
 // The files from the server itself, never from the browser's cache, which may still hold the
 // files of the names without a hash (index.html) as an older version had them.
 self.addEventListener("install", (event) => {
-  const fresh = FILES.map((file) => new Request(file, { cache: "reload" }));
+  const files = FILES.page.concat(FILES[MODULE]);
+  const fresh = files.map((file) => new Request(file, { cache: "reload" }));
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(fresh))
     .then(() => self.skipWaiting()));
 });

@@ -369,28 +369,55 @@ def test_hidden(results, browser, base, want):
     page.navigate("about:blank")
 
 
+def cached_files(page):
+    """The names of the files in the page's caches."""
+    return evaluate_async(page, """(async () => {
+        const names = [];
+        for (const key of await caches.keys()) {
+          const cache = await caches.open(key);
+          for (const request of await cache.keys()) names.push(request.url.split("/").pop());
+        }
+        return names;
+    })()""")
+
+
 def test_offline(results, browser, site, want):
     """The page can be installed, and a second visit with the server gone draws the show, from
-    the service worker's cache."""
-    page = new_page(browser)
-    with SiteServer(site) as server:
-        url = server.url + "index.html"
-        open_show(page, url)
-        why = canvas_shows(page, want)
-        check(why is None, f"on the first visit: {why}")
-        poll(lambda: (page.evaluate("navigator.serviceWorker.controller !== null"),
-                      "no service worker controls the page"), LOAD_WAIT,
-             "no service worker takes the page")
-        problems = page.send("Page.getInstallabilityErrors")["installabilityErrors"]
-        manifest = page.send("Page.getAppManifest")
-        problems += manifest["errors"] if manifest.get("url") else ["no manifest"]
-        results.check("the page can be installed as an app: its manifest and service worker "
-                      "leave the browser nothing to object to",
-                      f"the browser says {problems}" if problems else None)
-    page.navigate(url)
-    results.check("a second visit with the server gone draws the show: lumissa-render's "
-                  "Julia set, pixel for pixel", shows(page, want))
-    page.navigate("about:blank")
+    the service worker's cache, which holds the module the browser loads and not the other."""
+    for simd, stub, module in ((True, None, "lumissa-web."),
+                               (False, NO_SIMD, "lumissa-web-plain.")):
+        page = new_page(browser)
+        if stub:
+            page.before_scripts(stub)
+        with SiteServer(site) as server:
+            url = server.url + "index.html"
+            open_show(page, url)
+            why = canvas_shows(page, want)
+            check(why is None, f"on the first visit: {why}")
+            poll(lambda: (page.evaluate("navigator.serviceWorker.controller !== null"),
+                          "no service worker controls the page"), LOAD_WAIT,
+                 "no service worker takes the page")
+            if simd:
+                installable(results, page)
+            kept = [n for n in cached_files(page) if n.startswith("lumissa-web")]
+        page.navigate(url)
+        what = "with" if simd else "without"
+        why = shows(page, want)
+        if not why and (len(kept) != 2 or any(not n.startswith(module) for n in kept)):
+            why = f"the cache holds {kept}, not {module}js and {module}wasm alone"
+        results.check(f"{what} SIMD, a second visit with the server gone draws the show "
+                      "(lumissa-render's Julia set, pixel for pixel) from a cache that holds "
+                      "that browser's module alone", why)
+        page.navigate("about:blank")
+
+
+def installable(results, page):
+    problems = page.send("Page.getInstallabilityErrors")["installabilityErrors"]
+    manifest = page.send("Page.getAppManifest")
+    problems += manifest["errors"] if manifest.get("url") else ["no manifest"]
+    results.check("the page can be installed as an app: its manifest and service worker "
+                  "leave the browser nothing to object to",
+                  f"the browser says {problems}" if problems else None)
 
 
 def cache_names(page):
