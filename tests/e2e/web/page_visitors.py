@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The web page of the show in headless Chromium as visitors meet it where something differs
-from a desktop browser on a good link: opened from a file, a module missing on the server, no
-WebAssembly SIMD, no element full screen on a touch screen, reduced motion asked for, the tab
-hidden, a second visit offline, the site in a folder of its host, and sizes beyond what the
-page can draw. Each part has a page of its own; the site is served on free ports of 127.0.0.1.
+from a desktop browser on a good link: opened from a file, a file missing or broken on the
+server, a browser without WebAssembly, workers, JavaScript or WebAssembly SIMD, no element full
+screen on a touch screen, reduced motion asked for, the tab hidden, a second visit offline, a
+new version deployed, the site in a folder of its host, and sizes beyond what the page can
+draw. Each part has a page of its own; the site is served on free ports of 127.0.0.1.
 
     page_visitors.py BUILD_WEB_DIR LUMISSA_RENDER
 
