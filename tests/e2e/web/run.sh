@@ -89,8 +89,11 @@ TMPDIR=$work CHROMIUM=$chromium run_test screenshots.py 600 \
 # rule, a resize.
 TMPDIR=$work CHROMIUM=$chromium run_test page_modes.py 300 \
     python3 "$here/page_modes.py" "$web" "$render"
-# The page as visitors meet it: failures said in words, no SIMD, a touch screen, reduced
-# motion, a hidden tab, offline, in a folder of the host, sizes beyond the page's largest.
+# Where something fails or differs: failures said in words, no SIMD, sizes beyond the largest.
+TMPDIR=$work CHROMIUM=$chromium run_test page_failures.py 600 \
+    python3 "$here/page_failures.py" "$web" "$render"
+# The page as visitors meet it: a touch screen, reduced motion, a hidden tab, offline, a new
+# version, in a folder of the host.
 TMPDIR=$work CHROMIUM=$chromium run_test page_visitors.py 600 \
     python3 "$here/page_visitors.py" "$web" "$render"
 echo "web tests: $passed passed, $failed failed"
