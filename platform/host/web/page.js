@@ -3,7 +3,8 @@
 // input leaves it. index.html?size=WxH&ticks=N draws the first N ticks of the show on the virtual
 // clock into a WxH canvas and sets data-lumissa-state to "done" (or "error", with
 // data-lumissa-error) on the root element. Every failure is said on the page, in words.
-// index.html's first script has chosen and started loading the module (lumissaLoad).
+// index.html's first script has chosen the module, started fetching and compiling it and
+// started the worker (lumissaLoad).
 "use strict";
 
 const root = document.documentElement;
