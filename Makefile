@@ -71,7 +71,8 @@ web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
 
 # The web build's trace of the show against lumissa-render's, and the page in headless
-# Chromium against lumissa-render's frames.
+# Chromium against lumissa-render's frames, and as visitors meet it (failures, no SIMD, phones,
+# reduced motion, a hidden tab, offline).
 test-web: web build
 	cmake --build --preset web -j $(JOBS) --target lumissa-web-trace
 	./tests/e2e/web/run.sh $(WEB_BUILD) $(BUILD)/tools/render/lumissa-render
