@@ -32,14 +32,39 @@ inline COLORREF DisplayColour(COLORREF colour) {
     return colour & 0x00FFFFFF;
 }
 
-// The client area's pixels as 0x00BBGGRR display colours, with the band of rows written since
-// the presenter last looked. The band lies within the client area.
+// A band of rows [top, top + rows), empty when rows is 0.
+struct RowBand {
+    unsigned top = 0;
+    unsigned rows = 0;
+    // The rows [from, to), none when from >= to.
+    static RowBand Span(int from, int to) {
+        return from < to ? RowBand{static_cast<unsigned>(from), static_cast<unsigned>(to - from)}
+                         : RowBand{};
+    }
+    int Top() const { return static_cast<int>(top); }
+    int Bottom() const { return static_cast<int>(top + rows); }
+    bool Holds(int y) const { return static_cast<unsigned>(y) - top < rows; }
+    // Grows the band to hold [from, to) as well; from < to.
+    void Add(int from, int to);
+    // The rows of both bands, or none.
+    RowBand Meet(const RowBand& other) const;
+};
+
+// The client area's pixels as 0x00BBGGRR display colours, with two bands of rows: the rows
+// written since the presenter last looked (dirty), and the rows that may hold a pixel that
+// is not black (drawn), so that a black fill need only repaint those. Both lie within the
+// client area.
 class Framebuffer {
   public:
     void Resize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
-    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    // A row to write to: it counts as drawn from now on, so that a black fill repaints it.
+    uint32_t* Row(int y) {
+        if (!drawn_.Holds(y))
+            MarkDrawn(y, y + 1);
+        return RowData(y);
+    }
     const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
     uint32_t At(int x, int y) const { return Row(y)[x]; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
@@ -50,24 +75,40 @@ class Framebuffer {
     // Returns the dirty rows [top, bottom) and forgets them; top >= bottom when none.
     void TakeDirty(int& top, int& bottom);
 
-    // Stores a display colour at (x, y) if that pixel lies in the dirty band, which then need
-    // not grow: the common case of a drawing that goes on in the rows it has been drawing in.
-    // Returns false, storing nothing, for any other pixel.
-    bool StoreInDirtyBand(int x, int y, uint32_t shown) {
-        if (static_cast<unsigned>(y) - dirtyTop_ >= dirtyRows_ ||
-            static_cast<unsigned>(x) >= static_cast<unsigned>(width_)) {
+    // Stores a display colour at (x, y) if that pixel lies in the rows both dirty and drawn,
+    // which then need not grow: the common case of a drawing that goes on in the rows it has
+    // been drawing in. Returns false, storing nothing, for any other pixel.
+    bool StoreInMarkedRows(int x, int y, uint32_t shown) {
+        if (!marked_.Holds(y) || static_cast<unsigned>(x) >= static_cast<unsigned>(width_))
             return false;
-        }
-        Row(y)[x] = shown;
+        RowData(y)[x] = shown;
         return true;
     }
 
   private:
+    friend class DeviceContext;
+
+    // Adds the rows [top, bottom) to the drawn band, as far as they lie in the client area.
+    void MarkDrawn(int top, int bottom);
+    // Marks the rows [top, bottom) both dirty and drawn: the rows a drawing call wrote to.
+    // Inline and without calls while they are marked already.
+    void MarkWritten(int top, int bottom) {
+        if (marked_.Holds(top) && bottom <= marked_.Bottom())
+            return;
+        MarkWrittenSlowly(top, bottom);
+    }
+    void MarkWrittenSlowly(int top, int bottom);
+    uint32_t* RowData(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    // Fills the rows [top, bottom) and columns [left, right), all within the client area,
+    // with black, repainting only the rows that may hold something else.
+    void FillBlack(int left, int top, int right, int bottom);
+
     int width_ = 0;
     int height_ = 0;
-    // The dirty band: rows [dirtyTop_, dirtyTop_ + dirtyRows_), empty when dirtyRows_ is 0.
-    unsigned dirtyTop_ = 0;
-    unsigned dirtyRows_ = 0;
+    RowBand dirty_;
+    RowBand drawn_;
+    // Rows both dirty and drawn, where a pixel is stored without marking anything.
+    RowBand marked_;
     std::vector<uint32_t> pixels_;
 };
 
@@ -119,10 +160,10 @@ class DeviceContext {
     DrawHook* Hook() const { return hook_; }
 
     // Inline and without calls while it is not the hook's turn and the pixel lies in the rows
-    // already marked dirty; the other pixels take the way out of line.
+    // already marked dirty and drawn; the other pixels take the way out of line.
     COLORREF SetPixelAt(int x, int y, COLORREF colour) {
         COLORREF shown = DisplayColour(colour);
-        if (--callsUntilHook_ != 0 && fb_.StoreInDirtyBand(x, y, shown))
+        if (--callsUntilHook_ != 0 && fb_.StoreInMarkedRows(x, y, shown))
             return shown;
         return SetPixelSlowly(x, y, shown);
     }

@@ -111,7 +111,7 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
     int64_t minor = minor0 + sMinor * q;
     auto n = static_cast<int64_t>(hi - lo + 1);
     int64_t width = fb_.Width();
-    uint32_t* pixels = fb_.Row(0);
+    uint32_t* pixels = fb_.RowData(0);
     ptrdiff_t stepMajor = xMajor ? sMajor : sMajor * width;
     ptrdiff_t stepMinor = xMajor ? sMinor * width : sMinor;
     uint32_t* p = pixels + (xMajor ? minor * width + major : major * width + minor);
@@ -125,9 +125,12 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
             p += stepMinor;
         }
     }
-    int64_t yLast = (p - stepMajor - pixels) / width;
-    fb_.MarkDirty(static_cast<int>(std::min(yFirst, yLast)),
-                  static_cast<int>(std::max(yFirst, yLast)) + 1);
+    // p is one step past the last pixel, and past its minor move too if that step took one,
+    // which leaves the error term below 2 dMinor.
+    p -= stepMajor + (rem < 2 * dMinor ? stepMinor : 0);
+    int64_t yLast = (p - pixels) / width;
+    fb_.MarkWritten(static_cast<int>(std::min(yFirst, yLast)),
+                    static_cast<int>(std::max(yFirst, yLast)) + 1);
 }
 
 // A circle is the eight mirror images of its octant points (a, b), 0 <= a <= b, with b the
@@ -140,9 +143,9 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
         return;
     if (cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h)
         return;
-    uint32_t* pixels = fb_.Row(0);
-    fb_.MarkDirty(static_cast<int>(std::max<int64_t>(cy - r, 0)),
-                  static_cast<int>(std::min<int64_t>(cy + r + 1, h)));
+    uint32_t* pixels = fb_.RowData(0);
+    fb_.MarkWritten(static_cast<int>(std::max<int64_t>(cy - r, 0)),
+                    static_cast<int>(std::min<int64_t>(cy + r + 1, h)));
     bool inside = cx - r >= 0 && cx + r < w && cy - r >= 0 && cy + r < h;
     if (inside) {
         uint32_t* c = pixels + cy * w + cx;

@@ -390,6 +390,162 @@ TEST(GdiDirty, SetPixelCallsBringTheHook) {
     ReleaseDC(w.Handle(), hdc);
 }
 
+namespace {
+
+// The picture a fill of black over rc must leave: the one before with rc's pixels black.
+std::vector<uint32_t> BlackedOut(const lumissa::gdi::Framebuffer& fb, const RECT& rc) {
+    std::vector<uint32_t> picture = fb.Pixels();
+    for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, fb.Height()); ++y) {
+        for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, fb.Width()); ++x)
+            picture[static_cast<size_t>(y) * fb.Width() + x] = 0;
+    }
+    return picture;
+}
+
+void BlackFill(HDC hdc, RECT rc) {
+    FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_BRUSH));
+}
+
+}  // namespace
+
+// A black fill shows anew exactly the rows that something was drawn in since they were last
+// filled black, by any drawing call or by a write to a row of the framebuffer; the pixels are
+// those of a fill of every row. Each case starts on a window that was just cleared whole.
+TEST(GdiClear, ShowsOnlyTheRowsDrawnSinceTheLastClear) {
+    const RECT all = {0, 0, 9, 7};
+    struct Case {
+        const char* name;
+        std::function<void(Window&, HDC)> draw;
+        RECT fill;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {"nothing drawn", [](Window&, HDC) {}, all, {0, 0}},
+        {"a pixel", [](Window&, HDC hdc) { SetPixel(hdc, 3, 2, 0x0000FF); }, all, {2, 3}},
+        {"a black pixel", [](Window&, HDC hdc) { SetPixel(hdc, 8, 6, 0); }, all, {6, 7}},
+        {"pixels off the area",
+         [](Window&, HDC hdc) { SetPixel(hdc, 9, 3, 0xFFFFFF); },
+         all,
+         {0, 0}},
+        {"a line",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 1, 1, NULL);
+             LineTo(hdc, 7, 5);
+         },
+         all,
+         {1, 5}},
+        {"a line on from a row drawn in",
+         [](Window&, HDC hdc) {
+             SetPixel(hdc, 3, 2, 0x0000FF);
+             MoveToEx(hdc, 0, 2, NULL);
+             LineTo(hdc, 0, 6);
+         },
+         all,
+         {2, 6}},
+        {"a line from far away",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, -1000000, 3, NULL);
+             LineTo(hdc, 4, 3);
+         },
+         all,
+         {3, 4}},
+        {"an arc",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 6, 3, NULL);
+             AngleArc(hdc, 4, 3, 2, 0.0f, 360.0f);
+         },
+         all,
+         {1, 6}},
+        {"a coloured fill",
+         [](Window& w, HDC) {
+             w.Dc().FillRect({2, 4, 5, 6}, 0x00FF00);
+         },
+         all,
+         {4, 6}},
+        {"a white fill through a pen",
+         [](Window&, HDC hdc) {
+             RECT rc = {0, 1, 9, 3};
+             FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_PEN));
+         },
+         all,
+         {1, 3}},
+        {"a row written to", [](Window& w, HDC) { w.Fb().Row(5)[7] = 0x123456; }, all, {5, 6}},
+        {"a clear that covers half the rows",
+         [&](Window& w, HDC) { w.Dc().FillRect(all, 0xFFFFFF); },
+         {-3, 4, 20, 30},
+         {4, 7}},
+        {"a clear of a few columns",
+         [](Window& w, HDC) {
+             w.Dc().FillRect({0, 2, 9, 4}, 0xFFFFFF);
+         },
+         {3, -1, 5, 9},
+         {2, 4}},
+        {"a clear of rows not drawn in",
+         [](Window&, HDC hdc) { SetPixel(hdc, 0, 0, 0xFFFFFF); },
+         {0, 2, 9, 7},
+         {0, 0}},
+    };
+    Window w(9, 7);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFF0000);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    for (const Case& c : cases) {
+        BlackFill(hdc, all);
+        TakeRows(w.Fb());
+        c.draw(w, hdc);
+        TakeRows(w.Fb());
+        std::vector<uint32_t> expected = BlackedOut(w.Fb(), c.fill);
+        BlackFill(hdc, c.fill);
+        EXPECT_EQ(TakeRows(w.Fb()), c.rows) << c.name;
+        EXPECT_EQ(w.Fb().Pixels(), expected) << c.name;
+    }
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// What a fill leaves drawn is drawn on until a later fill blackens it: a part of the area
+// that a fill of some columns or some middle rows leaves, pixels drawn again in the rows a
+// clear has just shown, a picture kept by a resize. Every clear is traced.
+TEST(GdiClear, LaterClearsStillBlackenWhatIsLeft) {
+    Window w(9, 7);
+    TraceCapture trace;
+    HDC hdc = GetDC(w.Handle());
+    const RECT all = {0, 0, 9, 7};
+    auto clearAll = [&] {
+        BlackFill(hdc, all);
+        return TakeRows(w.Fb());
+    };
+    w.Dc().FillRect(all, 0xFFFFFF);
+    BlackFill(hdc, {0, 0, 4, 7});
+    BlackFill(hdc, {0, 2, 9, 5});
+    EXPECT_EQ(clearAll(), (std::pair{0, 7})) << "after fills of some columns and middle rows";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+    EXPECT_EQ(clearAll(), (std::pair{0, 0}));
+
+    SetPixel(hdc, 2, 3, 0xFFFFFF);
+    BlackFill(hdc, all);
+    SetPixel(hdc, 2, 3, 0xFFFFFF);  // the row is dirty, and no longer drawn in
+    EXPECT_EQ(clearAll(), (std::pair{3, 4})) << "a pixel drawn again after a clear";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+
+    SetPixel(hdc, 1, 1, 0xFFFFFF);
+    w.ResizeClient(12, 4);
+    w.ResizeClient(12, 8);
+    TakeRows(w.Fb());
+    BlackFill(hdc, {0, 0, 12, 8});
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{1, 2})) << "a pixel kept by a resize";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+
+    SetPixel(hdc, 1, 5, 0xFFFFFF);
+    w.ResizeClient(12, 4);
+    w.ResizeClient(12, 8);
+    TakeRows(w.Fb());
+    BlackFill(hdc, {0, 0, 12, 8});
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{0, 0})) << "a pixel past a smaller size";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+    ReleaseDC(w.Handle(), hdc);
+    EXPECT_EQ(trace.Calls("FillRect").size(), 8u);
+}
+
 // The private device context: the same DC every time, its state kept across ReleaseDC.
 TEST(GdiDc, PrivateDcKeepsItsPosition) {
     Window w(10, 10);
