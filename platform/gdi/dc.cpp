@@ -1,7 +1,6 @@
 #include "gdi.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lumissa::gdi {
 
@@ -16,102 +15,12 @@ GdiObject* StockBlackPen() {
     return &stockBlackPen;
 }
 
-void RowBand::Add(int from, int to) {
-    if (rows != 0) {
-        from = std::min(from, Top());
-        to = std::max(to, Bottom());
-    }
-    top = static_cast<unsigned>(from);
-    rows = static_cast<unsigned>(to - from);
-}
-
-RowBand RowBand::Meet(const RowBand& other) const {
-    if (rows == 0 || other.rows == 0)
-        return {};
-    return Span(std::max(Top(), other.Top()), std::min(Bottom(), other.Bottom()));
-}
-
-void Framebuffer::Resize(int width, int height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    int w = std::min(width, width_);
-    int h = std::min(height, height_);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(&pixels[static_cast<size_t>(y) * width], RowData(y), w * sizeof(uint32_t));
-    }
-    pixels_.swap(pixels);
-    width_ = width;
-    height_ = height;
-    // Every row is to be shown anew; the old bands may reach past the new height. The rows
-    // kept may hold what was drawn; the new ones are black.
-    dirty_ = RowBand::Span(0, height);
-    drawn_ = drawn_.Meet(dirty_);
-    marked_ = dirty_.Meet(drawn_);
-}
-
-void Framebuffer::Clear() {
-    std::fill(pixels_.begin(), pixels_.end(), 0);
-    drawn_ = {};
-    MarkDirty(0, height_);
-}
-
-void Framebuffer::MarkDirty(int top, int bottom) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_);
-    if (top >= bottom)
-        return;
-    dirty_.Add(top, bottom);
-    marked_ = dirty_.Meet(drawn_);
-}
-
-void Framebuffer::TakeDirty(int& top, int& bottom) {
-    top = dirty_.Top();
-    bottom = dirty_.Bottom();
-    dirty_ = {};
-    marked_ = {};
-}
-
-void Framebuffer::MarkDrawn(int top, int bottom) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_);
-    if (top >= bottom)
-        return;
-    drawn_.Add(top, bottom);
-    marked_ = dirty_.Meet(drawn_);
-}
-
-void Framebuffer::MarkWrittenSlowly(int top, int bottom) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_);
-    if (top >= bottom)
-        return;
-    dirty_.Add(top, bottom);
-    drawn_.Add(top, bottom);
-    marked_ = dirty_.Meet(drawn_);
-}
-
-// Rows outside the drawn band are black already: only the drawn rows the fill covers are
-// repainted and shown anew. A fill across the whole width leaves its rows black, so the
-// drawn band loses them where it can stay one band.
-void Framebuffer::FillBlack(int left, int top, int right, int bottom) {
-    RowBand paint = RowBand::Span(top, bottom).Meet(drawn_);
-    for (int y = paint.Top(); y < paint.Bottom(); ++y)
-        std::fill(RowData(y) + left, RowData(y) + right, 0);
-    if (paint.rows == 0)
-        return;
-    if (left == 0 && right == width_) {
-        if (top <= drawn_.Top())
-            drawn_ = drawn_.Meet(RowBand::Span(bottom, height_));
-        else if (bottom >= drawn_.Bottom())
-            drawn_ = drawn_.Meet(RowBand::Span(0, top));
-    }
-    MarkDirty(paint.Top(), paint.Bottom());
-}
-
 DeviceContext::DeviceContext(Framebuffer& fb)
     : fb_(fb), pen_(&stockBlackPen), brush_(&stockWhiteBrush) {}
 
-// A pixel outside the rows both dirty and drawn (off the client area, or in a row those
-// bands do not hold yet), or the hook's turn.
+// A pixel outside the rows both dirty and drawn whole (off the client area, or in a row not
+// marked so yet), or the hook's turn. SetPixel marks its row drawn whole: the pixel fields
+// fill rows, and the fast way above then needs no column test.
 __attribute__((noinline)) COLORREF DeviceContext::SetPixelSlowly(int x, int y, COLORREF shown) {
     if (callsUntilHook_ == 0)
         return SetPixelAfterHook(x, y, shown);
@@ -120,7 +29,8 @@ __attribute__((noinline)) COLORREF DeviceContext::SetPixelSlowly(int x, int y, C
         return CLR_INVALID;
     }
     fb_.RowData(y)[x] = shown;
-    fb_.MarkWritten(y, y + 1);
+    fb_.MarkDirty(y, y + 1);
+    fb_.MarkDrawnWhole(y);
     return shown;
 }
 
@@ -185,7 +95,7 @@ void DeviceContext::FillRect(const RECT& rc, COLORREF colour) {
     for (int y = top; y < bottom; ++y) {
         std::fill(fb_.RowData(y) + left, fb_.RowData(y) + right, shown);
     }
-    fb_.MarkWritten(top, bottom);
+    fb_.MarkWritten(top, bottom, left, right);
 }
 
 GdiObject* DeviceContext::Select(GdiObject* obj) {

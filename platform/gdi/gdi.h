@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -50,19 +51,21 @@ struct RowBand {
     RowBand Meet(const RowBand& other) const;
 };
 
-// The client area's pixels as 0x00BBGGRR display colours, with two bands of rows: the rows
-// written since the presenter last looked (dirty), and the rows that may hold a pixel that
-// is not black (drawn), so that a black fill need only repaint those. Both lie within the
+// The client area's pixels as 0x00BBGGRR display colours, with the rows written since the
+// presenter last looked (the dirty band), the rows that may hold a pixel that is not black
+// (the drawn band), and for each block of eight rows the columns where such a pixel may be
+// (its drawn span), so that a black fill need only repaint those. The bands lie within the
 // client area.
 class Framebuffer {
   public:
     void Resize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // A row to write to: it counts as drawn from now on, so that a black fill repaints it.
+    // A row to write to: the whole of it counts as drawn from now on, so that a black fill
+    // repaints it.
     uint32_t* Row(int y) {
-        if (!drawn_.Holds(y))
-            MarkDrawn(y, y + 1);
+        if (!full_.Holds(y))
+            MarkDrawn(y, y + 1, 0, width_);
         return RowData(y);
     }
     const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
@@ -75,9 +78,9 @@ class Framebuffer {
     // Returns the dirty rows [top, bottom) and forgets them; top >= bottom when none.
     void TakeDirty(int& top, int& bottom);
 
-    // Stores a display colour at (x, y) if that pixel lies in the rows both dirty and drawn,
-    // which then need not grow: the common case of a drawing that goes on in the rows it has
-    // been drawing in. Returns false, storing nothing, for any other pixel.
+    // Stores a display colour at (x, y) if that pixel lies in the rows both dirty and drawn
+    // whole, which then need no marking: the common case of a drawing that goes on in the
+    // rows it has been drawing in. Returns false, storing nothing, for any other pixel.
     bool StoreInMarkedRows(int x, int y, uint32_t shown) {
         if (!marked_.Holds(y) || static_cast<unsigned>(x) >= static_cast<unsigned>(width_))
             return false;
@@ -88,27 +91,53 @@ class Framebuffer {
   private:
     friend class DeviceContext;
 
-    // Adds the rows [top, bottom) to the drawn band, as far as they lie in the client area.
-    void MarkDrawn(int top, int bottom);
-    // Marks the rows [top, bottom) both dirty and drawn: the rows a drawing call wrote to.
-    // Inline and without calls while they are marked already.
-    void MarkWritten(int top, int bottom) {
+    uint32_t* RowData(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    // Marks the columns [left, right) of the rows [top, bottom), none of them empty and all
+    // within the client area, both dirty and drawn: what a drawing call wrote to. Inline and
+    // without calls while those rows are dirty and drawn in already.
+    void MarkWritten(int top, int bottom, int left, int right) {
         if (marked_.Holds(top) && bottom <= marked_.Bottom())
             return;
-        MarkWrittenSlowly(top, bottom);
+        if (!dirty_.Holds(top) || bottom > dirty_.Bottom())
+            MarkDirty(top, bottom);
+        if (!drawn_.Holds(top) || bottom > drawn_.Bottom())
+            drawn_.Add(top, bottom);
+        for (int block = top >> kBlockShift; block <= (bottom - 1) >> kBlockShift; ++block) {
+            spanLeft_[block] = std::min(spanLeft_[block], left);
+            spanRight_[block] = std::max(spanRight_[block], right);
+        }
     }
-    void MarkWrittenSlowly(int top, int bottom);
-    uint32_t* RowData(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    // Adds the columns [left, right) of the rows [top, bottom) to their drawn spans.
+    void MarkDrawn(int top, int bottom, int left, int right);
+    // Marks the row y drawn whole, and the rows between it and the rows drawn whole so far,
+    // which SetPixel then stores to without marking.
+    void MarkDrawnWhole(int y);
     // Fills the rows [top, bottom) and columns [left, right), all within the client area,
-    // with black, repainting only the rows that may hold something else.
+    // with black, repainting only what may hold something else.
     void FillBlack(int left, int top, int right, int bottom);
+    // Takes a black fill of the columns [left, right) out of a block's drawn span.
+    void TrimSpan(int block, int left, int right);
+    bool SpanEmpty(int y) const {
+        return spanLeft_[y >> kBlockShift] >= spanRight_[y >> kBlockShift];
+    }
+    // Takes the rows [top, bottom) out of the rows drawn whole, keeping one band.
+    void CutFull(int top, int bottom);
 
     int width_ = 0;
     int height_ = 0;
     RowBand dirty_;
+    // The rows whose drawn spans may not be empty.
     RowBand drawn_;
-    // Rows both dirty and drawn, where a pixel is stored without marking anything.
+    // Rows drawn whole, every one of them.
+    RowBand full_;
+    // Rows both dirty and drawn whole, where a pixel is stored without marking anything.
     RowBand marked_;
+    // Rows y >> kBlockShift share a drawn span: a drawing then marks few spans.
+    static constexpr int kBlockShift = 3;
+    // A block's drawn span: the columns [spanLeft_[block], spanRight_[block]), empty when
+    // left >= right.
+    std::vector<int> spanLeft_;
+    std::vector<int> spanRight_;
     std::vector<uint32_t> pixels_;
 };
 
@@ -160,7 +189,7 @@ class DeviceContext {
     DrawHook* Hook() const { return hook_; }
 
     // Inline and without calls while it is not the hook's turn and the pixel lies in the rows
-    // already marked dirty and drawn; the other pixels take the way out of line.
+    // already marked dirty and drawn whole; the other pixels take the way out of line.
     COLORREF SetPixelAt(int x, int y, COLORREF colour) {
         COLORREF shown = DisplayColour(colour);
         if (--callsUntilHook_ != 0 && fb_.StoreInMarkedRows(x, y, shown))

@@ -115,6 +115,7 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
     ptrdiff_t stepMajor = xMajor ? sMajor : sMajor * width;
     ptrdiff_t stepMinor = xMajor ? sMinor * width : sMinor;
     uint32_t* p = pixels + (xMajor ? minor * width + major : major * width + minor);
+    int64_t xFirst = xMajor ? major : minor;
     int64_t yFirst = xMajor ? minor : major;
     for (int64_t i = 0; i < n; ++i) {
         *p = colour;
@@ -129,8 +130,12 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
     // which leaves the error term below 2 dMinor.
     p -= stepMajor + (rem < 2 * dMinor ? stepMinor : 0);
     int64_t yLast = (p - pixels) / width;
-    fb_.MarkWritten(static_cast<int>(std::min(yFirst, yLast)),
-                    static_cast<int>(std::max(yFirst, yLast)) + 1);
+    int64_t xLast = (p - pixels) - yLast * width;
+    auto top = static_cast<int>(std::min(yFirst, yLast));
+    auto bottom = static_cast<int>(std::max(yFirst, yLast)) + 1;
+    auto left = static_cast<int>(std::min(xFirst, xLast));
+    auto right = static_cast<int>(std::max(xFirst, xLast)) + 1;
+    fb_.MarkWritten(top, bottom, left, right);
 }
 
 // A circle is the eight mirror images of its octant points (a, b), 0 <= a <= b, with b the
@@ -145,7 +150,9 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
         return;
     uint32_t* pixels = fb_.RowData(0);
     fb_.MarkWritten(static_cast<int>(std::max<int64_t>(cy - r, 0)),
-                    static_cast<int>(std::min<int64_t>(cy + r + 1, h)));
+                    static_cast<int>(std::min<int64_t>(cy + r + 1, h)),
+                    static_cast<int>(std::max<int64_t>(cx - r, 0)),
+                    static_cast<int>(std::min<int64_t>(cx + r + 1, w)));
     bool inside = cx - r >= 0 && cx + r < w && cy - r >= 0 && cy + r < h;
     if (inside) {
         uint32_t* c = pixels + cy * w + cx;
