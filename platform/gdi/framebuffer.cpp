@@ -8,14 +8,6 @@
 
 namespace lumissa::gdi {
 
-namespace {
-
-// An empty span, which min and max against any columns turn into those columns.
-constexpr int kEmptyLeft = INT_MAX;
-constexpr int kEmptyRight = INT_MIN;
-
-}  // namespace
-
 void RowBand::Add(int from, int to) {
     if (rows != 0) {
         from = std::min(from, Top());
@@ -42,10 +34,9 @@ void Framebuffer::Resize(int width, int height) {
     }
     pixels_.swap(pixels);
     size_t blocks = (static_cast<size_t>(height) + (1u << kBlockShift) - 1) >> kBlockShift;
-    spanLeft_.resize(blocks, kEmptyLeft);
-    spanRight_.resize(blocks, kEmptyRight);
-    for (int& right : spanRight_)
-        right = std::min(right, width);
+    spans_.resize(blocks);
+    for (ColumnSpan& span : spans_)
+        span.right = std::min(span.right, width);
     width_ = width;
     height_ = height;
     dirty_ = RowBand::Span(0, height);
@@ -56,8 +47,7 @@ void Framebuffer::Resize(int width, int height) {
 
 void Framebuffer::Clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
-    std::fill(spanLeft_.begin(), spanLeft_.end(), kEmptyLeft);
-    std::fill(spanRight_.begin(), spanRight_.end(), kEmptyRight);
+    std::fill(spans_.begin(), spans_.end(), ColumnSpan{});
     drawn_ = full_ = {};
     MarkDirty(0, height_);
 }
@@ -86,10 +76,8 @@ void Framebuffer::MarkDrawn(int top, int bottom, int left, int right) {
     if (top >= bottom || left >= right)
         return;
     drawn_.Add(top, bottom);
-    for (int block = top >> kBlockShift; block <= (bottom - 1) >> kBlockShift; ++block) {
-        spanLeft_[block] = std::min(spanLeft_[block], left);
-        spanRight_[block] = std::max(spanRight_[block], right);
-    }
+    for (int block = top >> kBlockShift; block <= (bottom - 1) >> kBlockShift; ++block)
+        spans_[block].Widen(left, right);
 }
 
 void Framebuffer::MarkDrawnWhole(int y) {
@@ -102,8 +90,7 @@ void Framebuffer::MarkDrawnWhole(int y) {
             continue;
         for (int block = rows.Top() >> kBlockShift; block <= (rows.Bottom() - 1) >> kBlockShift;
              ++block) {
-            spanLeft_[block] = 0;
-            spanRight_[block] = width_;
+            spans_[block] = {0, width_};
         }
     }
     full_ = grown;
@@ -119,8 +106,8 @@ void Framebuffer::FillBlack(int left, int top, int right, int bottom) {
     int shownTop = INT_MAX, shownBottom = INT_MIN;
     for (int y = rows.Top(); y < rows.Bottom(); ++y) {
         int block = y >> kBlockShift;
-        int from = std::max(left, spanLeft_[block]);
-        int to = std::min(right, spanRight_[block]);
+        int from = std::max(left, spans_[block].left);
+        int to = std::min(right, spans_[block].right);
         if (from >= to)
             continue;
         std::fill(RowData(y) + from, RowData(y) + to, 0);
@@ -143,11 +130,10 @@ void Framebuffer::FillBlack(int left, int top, int right, int bottom) {
 
 // A span stays one run of columns: the fill takes off what it covers at either end.
 void Framebuffer::TrimSpan(int block, int left, int right) {
-    int& from = spanLeft_[block];
-    int& to = spanRight_[block];
+    int& from = spans_[block].left;
+    int& to = spans_[block].right;
     if (left <= from && right >= to) {
-        from = kEmptyLeft;
-        to = kEmptyRight;
+        spans_[block] = {};
     } else if (left <= from) {
         from = std::max(from, right);
     } else if (right >= to) {

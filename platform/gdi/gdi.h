@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,6 +50,18 @@ struct RowBand {
     void Add(int from, int to);
     // The rows of both bands, or none.
     RowBand Meet(const RowBand& other) const;
+};
+
+// The columns [left, right), empty when left >= right; an empty span widened by some columns
+// becomes those columns.
+struct ColumnSpan {
+    int left = INT_MAX;
+    int right = INT_MIN;
+    bool Empty() const { return left >= right; }
+    void Widen(int from, int to) {
+        left = std::min(left, from);
+        right = std::max(right, to);
+    }
 };
 
 // The client area's pixels as 0x00BBGGRR display colours, with the rows written since the
@@ -102,10 +115,12 @@ class Framebuffer {
             MarkDirty(top, bottom);
         if (!drawn_.Holds(top) || bottom > drawn_.Bottom())
             drawn_.Add(top, bottom);
-        for (int block = top >> kBlockShift; block <= (bottom - 1) >> kBlockShift; ++block) {
-            spanLeft_[block] = std::min(spanLeft_[block], left);
-            spanRight_[block] = std::max(spanRight_[block], right);
-        }
+        // Most lines lie in one block or two: a plain loop costs less than a vectorised one.
+        ColumnSpan* span = spans_.data() + (top >> kBlockShift);
+        ColumnSpan* last = spans_.data() + ((bottom - 1) >> kBlockShift);
+        do {
+            span->Widen(left, right);
+        } while (++span <= last);
     }
     // Adds the columns [left, right) of the rows [top, bottom) to their drawn spans.
     void MarkDrawn(int top, int bottom, int left, int right);
@@ -117,9 +132,7 @@ class Framebuffer {
     void FillBlack(int left, int top, int right, int bottom);
     // Takes a black fill of the columns [left, right) out of a block's drawn span.
     void TrimSpan(int block, int left, int right);
-    bool SpanEmpty(int y) const {
-        return spanLeft_[y >> kBlockShift] >= spanRight_[y >> kBlockShift];
-    }
+    bool SpanEmpty(int y) const { return spans_[y >> kBlockShift].Empty(); }
     // Takes the rows [top, bottom) out of the rows drawn whole, keeping one band.
     void CutFull(int top, int bottom);
 
@@ -134,10 +147,8 @@ class Framebuffer {
     RowBand marked_;
     // Rows y >> kBlockShift share a drawn span: a drawing then marks few spans.
     static constexpr int kBlockShift = 3;
-    // A block's drawn span: the columns [spanLeft_[block], spanRight_[block]), empty when
-    // left >= right.
-    std::vector<int> spanLeft_;
-    std::vector<int> spanRight_;
+    // Each block's drawn span.
+    std::vector<ColumnSpan> spans_;
     std::vector<uint32_t> pixels_;
 };
 

@@ -146,7 +146,8 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
     // A circle of radius 0 adds nothing to the line that led to its centre.
     if (r == 0)
         return;
-    if (cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h)
+    // An empty client area holds no pixel of it.
+    if (w == 0 || h == 0 || cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h)
         return;
     uint32_t* pixels = fb_.RowData(0);
     fb_.MarkWritten(static_cast<int>(std::max<int64_t>(cy - r, 0)),

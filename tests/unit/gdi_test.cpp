@@ -539,6 +539,51 @@ TEST(GdiClear, ShowsOnlyTheRowsDrawnSinceTheLastClear) {
     ReleaseDC(w.Handle(), hdc);
 }
 
+// Drawings taller than a few rows are cleared in every row they reach, at a height that is
+// no multiple of eight.
+TEST(GdiClear, ClearsEveryRowOfATallDrawing) {
+    const RECT all = {0, 0, 21, 21};
+    struct Case {
+        const char* name;
+        std::function<void(Window&, HDC)> draw;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {"a line",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 2, 1, NULL);
+             LineTo(hdc, 3, 21);
+         },
+         {1, 21}},
+        {"an arc",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 18, 10, NULL);
+             AngleArc(hdc, 10, 10, 8, 0.0f, 360.0f);
+         },
+         {2, 19}},
+        {"a coloured fill",
+         [](Window& w, HDC) {
+             w.Dc().FillRect({5, 3, 8, 19}, 0xFF);
+         },
+         {3, 19}},
+    };
+    Window w(21, 21);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFF0000);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    for (const Case& c : cases) {
+        BlackFill(hdc, all);
+        TakeRows(w.Fb());
+        c.draw(w, hdc);
+        TakeRows(w.Fb());
+        BlackFill(hdc, {0, 0, 21, 12});
+        BlackFill(hdc, all);
+        EXPECT_EQ(TakeRows(w.Fb()), c.rows) << c.name;
+        EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{})) << c.name;
+    }
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
 // What a fill leaves drawn is drawn on until a later fill blackens it: a part of the area
 // that a fill of some columns or some middle rows leaves, pixels drawn again in the rows a
 // clear has just shown, a picture kept by a resize. Every clear is traced.
