@@ -203,6 +203,19 @@ bool Supervisor::Reap(int& code) {
     return ends;
 }
 
+bool Supervisor::Follow(const std::vector<std::string>& now) {
+    for (const std::string& output : Outputs()) {
+        if (std::find(now.begin(), now.end(), output) == now.end())
+            Retire(output);
+    }
+    std::vector<std::string> shown = Outputs();
+    for (const std::string& output : now) {
+        if (std::find(shown.begin(), shown.end(), output) == shown.end() && !Start(output))
+            return false;
+    }
+    return true;
+}
+
 // The children serve SIGTERM as any close signal, each within its own bound.
 void Supervisor::EndAll() {
     for (const Child& child : children_)

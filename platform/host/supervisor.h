@@ -40,6 +40,9 @@ class Supervisor {
     void Retire(const std::string& output);
     // The outputs that have a show.
     std::vector<std::string> Outputs() const;
+    // The outputs there are now: a show for each new one, none for those gone. False, with one
+    // line, when a show could not be started.
+    bool Follow(const std::vector<std::string>& now);
 
     // Adds the descriptors that become readable when a child has ended or written; false when
     // a child has none (a kernel without pidfd_open), whose end must be looked for in turn.

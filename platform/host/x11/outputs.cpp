@@ -2,7 +2,6 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -107,18 +106,7 @@ class MonitorsWatcher : public OutputWatcher {
         std::vector<std::string> now;
         for (const Monitor& m : QueryMonitors(display_))
             now.push_back(m.Name());
-        for (const std::string& output : shows.Outputs()) {
-            if (std::find(now.begin(), now.end(), output) == now.end())
-                shows.Retire(output);
-        }
-        std::vector<std::string> shown = shows.Outputs();
-        for (const std::string& output : now) {
-            if (std::find(shown.begin(), shown.end(), output) == shown.end() &&
-                !shows.Start(output)) {
-                return false;
-            }
-        }
-        return true;
+        return shows.Follow(now);
     }
 
     Display* display_;
