@@ -832,17 +832,24 @@ CASES = {
 }
 
 
-def main():
-    args = case_arguments(CASES, "--saver", "--render", "--pointer", "--work")
+def run_driver(cases, *tools):
+    """A driver's main: the case its command line names, in a fresh work folder, under a sway
+    of its own."""
+    args = case_arguments(cases, "--saver", "--render", "--pointer", "--work")
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     os.chmod(args.work, 0o755)
+
     def case():
-        need_tools("sway", "swaymsg", "grim", "wtype", "compare", "convert")
+        need_tools("sway", "swaymsg", "grim", "wtype", *tools)
         with contextlib.ExitStack() as stack:
-            CASES[args.case](Case(args, stack))
+            cases[args.case](Case(args, stack))
 
     return run_case(case)
+
+
+def main():
+    return run_driver(CASES, "compare", "convert")
 
 
 if __name__ == "__main__":
