@@ -216,9 +216,12 @@ check_window_mode() {
 # make web: the static site of the page, its module and its scripts.
 check_make_web() {
   run_ok 1800 "make web" || return
-  local f missing=()
-  for f in index.html page.js worker.js lumissa-web.js lumissa-web.wasm; do
-    [ -s "$tree/build/web/site/$f" ] || missing+=("$f")
+  local f missing=() found
+  # Scripts and modules carry a hash of their content in their names.
+  for f in index.html manifest.webmanifest sw.js 'page.*.js' 'lumissa-web.*.js' \
+    'lumissa-web.*.wasm' 'lumissa-web-plain.*.js' 'lumissa-web-plain.*.wasm'; do
+    found=$(find "$tree/build/web/site" -maxdepth 1 -name "$f" -size +0 | head -n1)
+    [ -n "$found" ] || missing+=("$f")
   done
   [ ${#missing[@]} = 0 ] && pass "make web built the site in build/web/site" ||
     fail "make web left out of build/web/site: ${missing[*]}"
@@ -228,10 +231,13 @@ check_make_web() {
 # server gives the module.
 site_answers() {
   python3 - "$1" <<'PY'
-import sys, urllib.request
+import re, sys, urllib.request
 base = sys.argv[1]
 page = urllib.request.urlopen(base, timeout=10).read().decode()
-wasm = urllib.request.urlopen(base + "lumissa-web.wasm", timeout=10)
+module = re.search(r"lumissa-web\.[0-9a-f]+\.wasm", page)
+if not module:
+    sys.exit(1)
+wasm = urllib.request.urlopen(base + module.group(0), timeout=10)
 ok = "<canvas" in page and wasm.headers.get_content_type() == "application/wasm"
 sys.exit(0 if ok else 1)
 PY
