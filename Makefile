@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 FRAMES := out/show-frames
 
 .PHONY: all deps deps-test build run test test-unit test-sanitize test-windows-core test-windows bench clean
-.PHONY: deps-web web web-serve test-web bench-web
+.PHONY: deps-web web web-serve test-web bench-web bench-web-first-rows
 
 all: build
 
@@ -71,7 +71,8 @@ web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(WEB_PORT)
 
 # The web build's trace of the show against lumissa-render's, and the page in headless
-# Chromium against lumissa-render's frames.
+# Chromium against lumissa-render's frames, and as visitors meet it (failures, no SIMD, phones,
+# reduced motion, a hidden tab, offline).
 test-web: web build
 	cmake --build --preset web -j $(JOBS) --target lumissa-web-trace
 	./tests/e2e/web/run.sh $(WEB_BUILD) $(BUILD)/tools/render/lumissa-render
@@ -83,6 +84,11 @@ bench: build
 # run, as ratios.
 bench-web: deps-web
 	./bench/web-compare.sh
+
+# How soon the page shows its first rows on a slow link (150 ms round trip, 1.6 Mbit/s), in
+# headless Chromium.
+bench-web-first-rows: web
+	python3 bench/web-first-rows.py $(WEB_BUILD)/site
 
 clean:
 	rm -rf build out

@@ -11,8 +11,9 @@
 
 typedef enum { ESCAPE_PLAIN, ESCAPE_SSE2, ESCAPE_AVX2 } EscapePath;
 
-// Pixels per group on the vector paths.
-#define ESCAPE_GROUP 32
+// Pixels per group on the vector paths: many, so that the units in flight seldom wait for the
+// last of a group.
+#define ESCAPE_GROUP 512
 
 // One group of orbits: lane i starts at (zRe[i], zIm[i]) under the parameter (cRe[i], cIm[i]);
 // a group function leaves its escape count in nCount[i].
@@ -48,6 +49,23 @@ static inline float EscapeStep(double fSpan, UINT nPixels) {
 static inline float EscapeCoord(UINT n, float fStep, double fOrigin) {
     return (float)(n * (double)fStep + fOrigin);
 }
+
+// The rows of a drawing, nWidth counts each: pfnCountRow makes the counts of a row, on any
+// thread; pfnSetRow sets its pixels, on the drawing thread. pJob is what both work on.
+typedef struct {
+    UINT nWidth;
+    UINT nHeight;
+    void (*pfnCountRow)(const void* pJob, UINT y, WORD* anCount);
+    void (*pfnSetRow)(const void* pJob, UINT y, const WORD* anCount);
+    const void* pJob;
+} EscapeRowWork;
+
+// Counts the rows on threads of their own, and on the calling thread while it waits, while the
+// calling thread sets them, row after row from the top, each as soon as its counts are ready;
+// the threads are gone when it returns.
+// Returns FALSE, having done nothing, where the drawing takes one thread: the build has no
+// threads for it (cpu/), or the process may run on one processor only.
+BOOL EscapeRowsOnThreads(const EscapeRowWork* pWork);
 
 // The two escape-time figures drawn by a chosen path.
 void DrawJuliaSetBy(HWND hwnd, EscapePath path);

@@ -12,6 +12,11 @@ static COLORREF JuliaColour(int nCount) {
     return (COLORREF)(nCount & 0xFF) * 0x010100u;
 }
 
+// A row of counts in the figure's colours.
+static void JuliaSetRow(HDC hdc, UINT y, UINT nWidth, const WORD* anCount) {
+    EscapeSetRow(hdc, y, nWidth, anCount, JuliaColour);
+}
+
 // The plain definition, one pixel at a time: the reference that the vector paths match.
 static void JuliaRowsPlain(HDC hdc, UINT nWidth, UINT nHeight, const EscapeGrid* pGrid) {
     for (UINT y = 0; y < nHeight; ++y) {
@@ -31,7 +36,8 @@ static void JuliaRowsVector(HDC hdc, UINT nWidth, UINT nHeight, const EscapeGrid
                         .point = ESCAPE_POINT_STARTS,
                         .fixed = cJulia,
                         .fRePastEnd = 2.0f,
-                        .pfnColour = JuliaColour};
+                        .pfnColour = JuliaColour,
+                        .pfnSetRow = JuliaSetRow};
     EscapeRowsVector(hdc, nWidth, nHeight, &fig, pfnGroup);
 }
 

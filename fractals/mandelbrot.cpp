@@ -19,6 +19,11 @@ static COLORREF MandelbrotColour(int nCount) {
     return (COLORREF)nCount * 0x80000u;
 }
 
+// A row of counts in the figure's colours.
+static void MandelbrotSetRow(HDC hdc, UINT y, UINT nWidth, const WORD* anCount) {
+    EscapeSetRow(hdc, y, nWidth, anCount, MandelbrotColour);
+}
+
 // The plain definition, one pixel at a time: the reference that the vector paths match.
 static void MandelbrotRowsPlain(HDC hdc, UINT nWidth, UINT nHeight, const EscapeGrid* pGrid) {
     for (UINT y = 0; y < nHeight; ++y) {
@@ -40,7 +45,8 @@ static void MandelbrotRowsVector(HDC hdc, UINT nWidth, UINT nHeight, const Escap
                         .point = ESCAPE_POINT_IS_PARAMETER,
                         .fixed = {0.0f, 0.0f},
                         .fRePastEnd = 4.0f,
-                        .pfnColour = MandelbrotColour};
+                        .pfnColour = MandelbrotColour,
+                        .pfnSetRow = MandelbrotSetRow};
     EscapeRowsVector(hdc, nWidth, nHeight, &fig, pfnGroup);
 }
 

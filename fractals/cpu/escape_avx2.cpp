@@ -1,41 +1,23 @@
-// Escape counts of a group of orbits in AVX2 vectors: units of four lanes, with the float
-// components in one 128-bit vector and their double values in one 256-bit vector, and all
-// the units of the group in flight, so that their steps overlap. Each step is the plain one done
-// lane by lane: the squares and their sum and difference in double precision from the float
-// components, the difference rounded to float, 2*re*im as one float product (2*re is exact, and the
-// float product of two floats is their exact product rounded once), and the sums with c in float.
-#include <immintrin.h>
-
+// Escape counts of a group of orbits in AVX2 vectors: units of four orbits (escape_avx2_unit.h)
+// streamed through the group. A few units are in flight, so that their steps overlap; they run
+// four steps at a time with no test of the data in between, and after each four steps a unit
+// whose orbits have all left, or have taken the most steps, hands in its counts and takes the
+// next four orbits of the group at once. The group's last units run on while the others have
+// nothing left to take.
+#include "escape_avx2_unit.h"
 #include "escape_path.h"
 
-#define AVX2 __attribute__((target("avx2")))
-
-// Units of a group; the loops over them are unrolled so that each unit stays in registers.
-#define AVX2_UNITS (ESCAPE_GROUP / 4)
-static_assert(ESCAPE_GROUP % 4 == 0 && AVX2_UNITS <= 8, "a group is up to eight whole units");
-
-// Four orbits: z and c, the lanes whose orbit is still inside the disc and their counts (in
-// 64-bit lanes beside the double values), and the group lane of the first orbit.
-typedef struct {
-    __m128 zRe, zIm, cRe, cIm;
-    __m256d inside;
-    __m256i count;
-    int nFirst;
-} Avx2Unit;
-
-// One step of the four orbits; lanes that have left the disc keep their count.
-static inline AVX2 void Step(Avx2Unit* p) {
-    __m256d re = _mm256_cvtps_pd(p->zRe);
-    __m256d im = _mm256_cvtps_pd(p->zIm);
-    __m256d rr = _mm256_mul_pd(re, re);
-    __m256d ii = _mm256_mul_pd(im, im);
-    __m256d in = _mm256_cmp_pd(_mm256_add_pd(rr, ii), _mm256_set1_pd(ESCAPE_BOUND), _CMP_LT_OQ);
-    p->inside = _mm256_and_pd(p->inside, in);
-    p->count = _mm256_sub_epi64(p->count, _mm256_castpd_si256(p->inside));
-    __m128 twoReIm = _mm_mul_ps(_mm_mul_ps(p->zRe, _mm_set1_ps(2.0f)), p->zIm);
-    p->zRe = _mm_add_ps(_mm256_cvtpd_ps(_mm256_sub_pd(rr, ii)), p->cRe);
-    p->zIm = _mm_add_ps(twoReIm, p->cIm);
-}
+// Units in flight. A step takes about four times as long to finish as the processor needs to
+// issue it: the same steps on independent units ran 2.1 times slower on two units than on six,
+// 1.2 times on four. With six (the fastest of 4, 6 and 8 here) the orbit points stay in
+// registers and part of the masks and counts goes to the stack.
+#define AVX2_UNITS 6
+// Steps between two looks at the units. Every unit starts at a look and the limit is a whole
+// number of runs, so a unit whose orbits are still inside is seen at exactly the limit.
+#define AVX2_RUN 4
+static_assert(ESCAPE_LIMIT % AVX2_RUN == 0, "the limit is whole runs");
+static_assert(ESCAPE_GROUP % 4 == 0 && ESCAPE_GROUP >= 4 * AVX2_UNITS,
+              "a group is whole units, enough for all");
 
 static inline AVX2 bool AnyInside(const Avx2Unit* p) {
     return _mm256_movemask_pd(p->inside) != 0;
@@ -52,20 +34,54 @@ static inline AVX2 void Load(Avx2Unit* p, const EscapeLanes* pLanes, int nFirst)
 }
 
 static inline AVX2 void Store(const Avx2Unit* p, EscapeLanes* pLanes) {
-    long long nCount[4];
-    _mm256_storeu_si256((__m256i*)nCount, p->count);
-    for (int i = 0; i < 4; ++i) {
-        pLanes->nCount[p->nFirst + i] = (int)nCount[i];
-    }
+    __m256i lo = _mm256_permutevar8x32_epi32(p->count, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    _mm_storeu_si128((__m128i*)(pLanes->nCount + p->nFirst), _mm256_castsi256_si128(lo));
 }
 
-// The scheduling that both kernels share, here on these units.
-typedef Avx2Unit EscapeUnit;
-#include "escape_schedule.h"
+// A unit with nothing left to count: no orbit inside, z at 0, so that its steps stay cheap.
+static inline AVX2 void Idle(Avx2Unit* p) {
+    p->zRe = p->zIm = p->cRe = p->cIm = _mm_setzero_ps();
+    p->inside = _mm256_setzero_pd();
+    p->nFirst = -1;
+}
 
-// The shared scheduling is built for no particular instruction set; flattened into this
-// function, with the operations on the units inside it, it runs in AVX2.
-AVX2 __attribute__((flatten)) void EscapeGroupAvx2(EscapeLanes* pLanes) {
+// Runs the units, refilling each from the group as soon as it is done; a unit that has taken
+// the most steps has its orbits taken out of the disc, which leaves their counts as they are.
+AVX2 void EscapeGroupAvx2(EscapeLanes* pLanes) {
     Avx2Unit unit[AVX2_UNITS];
-    RunUnits(unit, AVX2_UNITS, pLanes, 0);
+    int nSteps[AVX2_UNITS];
+    int nNext = 0;
+    for (int k = 0; k < AVX2_UNITS; ++k, nNext += 4) {
+        Load(&unit[k], pLanes, nNext);
+        nSteps[k] = 0;
+    }
+    int nBusy = AVX2_UNITS;
+    while (nBusy > 0) {
+#pragma GCC unroll 16
+        for (int i = 0; i < AVX2_RUN; ++i) {
+#pragma GCC unroll 8
+            for (int k = 0; k < AVX2_UNITS; ++k) {
+                Step(&unit[k]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < AVX2_UNITS; ++k) {
+            nSteps[k] += AVX2_RUN;
+            if (nSteps[k] == ESCAPE_LIMIT) {
+                unit[k].inside = _mm256_setzero_pd();
+            }
+            if (unit[k].nFirst < 0 || AnyInside(&unit[k])) {
+                continue;
+            }
+            Store(&unit[k], pLanes);
+            nSteps[k] = 0;
+            if (nNext < ESCAPE_GROUP) {
+                Load(&unit[k], pLanes, nNext);
+                nNext += 4;
+            } else {
+                Idle(&unit[k]);
+                --nBusy;
+            }
+        }
+    }
 }

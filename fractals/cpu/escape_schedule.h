@@ -1,4 +1,4 @@
-// The scheduling that the SSE2 and AVX2 group functions share: units of four orbits stepped
+// The scheduling of the SSE2 group function: units of four orbits stepped
 // together until one unit has no orbit inside, which then leaves, and so on until every unit
 // is done. Before it includes this file, a kernel declares its unit type as EscapeUnit and the
 // operations on one unit:

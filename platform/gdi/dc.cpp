@@ -1,7 +1,6 @@
 #include "gdi.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lumissa::gdi {
 
@@ -16,51 +15,12 @@ GdiObject* StockBlackPen() {
     return &stockBlackPen;
 }
 
-void Framebuffer::Resize(int width, int height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    int w = std::min(width, width_);
-    int h = std::min(height, height_);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(&pixels[static_cast<size_t>(y) * width], Row(y), w * sizeof(uint32_t));
-    }
-    pixels_.swap(pixels);
-    width_ = width;
-    height_ = height;
-    // Every row is to be shown anew; the old band may reach past the new height.
-    dirtyTop_ = 0;
-    dirtyRows_ = static_cast<unsigned>(height);
-}
-
-void Framebuffer::Clear() {
-    std::fill(pixels_.begin(), pixels_.end(), 0);
-    MarkDirty(0, height_);
-}
-
-void Framebuffer::MarkDirty(int top, int bottom) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_);
-    if (top >= bottom)
-        return;
-    if (dirtyRows_ != 0) {
-        top = std::min(top, static_cast<int>(dirtyTop_));
-        bottom = std::max(bottom, static_cast<int>(dirtyTop_ + dirtyRows_));
-    }
-    dirtyTop_ = static_cast<unsigned>(top);
-    dirtyRows_ = static_cast<unsigned>(bottom - top);
-}
-
-void Framebuffer::TakeDirty(int& top, int& bottom) {
-    top = static_cast<int>(dirtyTop_);
-    bottom = static_cast<int>(dirtyTop_ + dirtyRows_);
-    dirtyTop_ = 0;
-    dirtyRows_ = 0;
-}
-
 DeviceContext::DeviceContext(Framebuffer& fb)
     : fb_(fb), pen_(&stockBlackPen), brush_(&stockWhiteBrush) {}
 
-// A pixel outside the dirty band (off the client area, or in a row the band does not hold
-// yet), or the hook's turn.
+// A pixel outside the rows both dirty and drawn whole (off the client area, or in a row not
+// marked so yet), or the hook's turn. SetPixel marks its row drawn whole: the pixel fields
+// fill rows, and the fast way above then needs no column test.
 __attribute__((noinline)) COLORREF DeviceContext::SetPixelSlowly(int x, int y, COLORREF shown) {
     if (callsUntilHook_ == 0)
         return SetPixelAfterHook(x, y, shown);
@@ -68,8 +28,9 @@ __attribute__((noinline)) COLORREF DeviceContext::SetPixelSlowly(int x, int y, C
         static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
         return CLR_INVALID;
     }
-    fb_.Row(y)[x] = shown;
+    fb_.RowData(y)[x] = shown;
     fb_.MarkDirty(y, y + 1);
+    fb_.MarkDrawnWhole(y);
     return shown;
 }
 
@@ -90,7 +51,7 @@ COLORREF DeviceContext::GetPixelAt(int x, int y) {
         static_cast<unsigned>(y) >= static_cast<unsigned>(fb_.Height())) {
         return CLR_INVALID;
     }
-    return fb_.Row(y)[x];
+    return fb_.At(x, y);
 }
 
 void DeviceContext::MoveTo(int x, int y) {
@@ -127,10 +88,14 @@ void DeviceContext::FillRect(const RECT& rc, COLORREF colour) {
     if (left >= right || top >= bottom) {
         return;
     }
-    for (int y = top; y < bottom; ++y) {
-        std::fill(fb_.Row(y) + left, fb_.Row(y) + right, shown);
+    if (shown == 0) {
+        fb_.FillBlack(left, top, right, bottom);
+        return;
     }
-    fb_.MarkDirty(top, bottom);
+    for (int y = top; y < bottom; ++y) {
+        std::fill(fb_.RowData(y) + left, fb_.RowData(y) + right, shown);
+    }
+    fb_.MarkWritten(top, bottom, left, right);
 }
 
 GdiObject* DeviceContext::Select(GdiObject* obj) {

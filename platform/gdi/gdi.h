@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,14 +34,53 @@ inline COLORREF DisplayColour(COLORREF colour) {
     return colour & 0x00FFFFFF;
 }
 
-// The client area's pixels as 0x00BBGGRR display colours, with the band of rows written since
-// the presenter last looked. The band lies within the client area.
+// A band of rows [top, top + rows), empty when rows is 0.
+struct RowBand {
+    unsigned top = 0;
+    unsigned rows = 0;
+    // The rows [from, to), none when from >= to.
+    static RowBand Span(int from, int to) {
+        return from < to ? RowBand{static_cast<unsigned>(from), static_cast<unsigned>(to - from)}
+                         : RowBand{};
+    }
+    int Top() const { return static_cast<int>(top); }
+    int Bottom() const { return static_cast<int>(top + rows); }
+    bool Holds(int y) const { return static_cast<unsigned>(y) - top < rows; }
+    // Grows the band to hold [from, to) as well; from < to.
+    void Add(int from, int to);
+    // The rows of both bands, or none.
+    RowBand Meet(const RowBand& other) const;
+};
+
+// The columns [left, right), empty when left >= right; an empty span widened by some columns
+// becomes those columns.
+struct ColumnSpan {
+    int left = INT_MAX;
+    int right = INT_MIN;
+    bool Empty() const { return left >= right; }
+    void Widen(int from, int to) {
+        left = std::min(left, from);
+        right = std::max(right, to);
+    }
+};
+
+// The client area's pixels as 0x00BBGGRR display colours, with the rows written since the
+// presenter last looked (the dirty band), the rows that may hold a pixel that is not black
+// (the drawn band), and for each block of eight rows the columns where such a pixel may be
+// (its drawn span), so that a black fill need only repaint those. The bands lie within the
+// client area.
 class Framebuffer {
   public:
     void Resize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
-    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    // A row to write to: the whole of it counts as drawn from now on, so that a black fill
+    // repaints it.
+    uint32_t* Row(int y) {
+        if (!full_.Holds(y))
+            MarkDrawn(y, y + 1, 0, width_);
+        return RowData(y);
+    }
     const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
     uint32_t At(int x, int y) const { return Row(y)[x]; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
@@ -50,24 +91,64 @@ class Framebuffer {
     // Returns the dirty rows [top, bottom) and forgets them; top >= bottom when none.
     void TakeDirty(int& top, int& bottom);
 
-    // Stores a display colour at (x, y) if that pixel lies in the dirty band, which then need
-    // not grow: the common case of a drawing that goes on in the rows it has been drawing in.
-    // Returns false, storing nothing, for any other pixel.
-    bool StoreInDirtyBand(int x, int y, uint32_t shown) {
-        if (static_cast<unsigned>(y) - dirtyTop_ >= dirtyRows_ ||
-            static_cast<unsigned>(x) >= static_cast<unsigned>(width_)) {
+    // Stores a display colour at (x, y) if that pixel lies in the rows both dirty and drawn
+    // whole, which then need no marking: the common case of a drawing that goes on in the
+    // rows it has been drawing in. Returns false, storing nothing, for any other pixel.
+    bool StoreInMarkedRows(int x, int y, uint32_t shown) {
+        if (!marked_.Holds(y) || static_cast<unsigned>(x) >= static_cast<unsigned>(width_))
             return false;
-        }
-        Row(y)[x] = shown;
+        RowData(y)[x] = shown;
         return true;
     }
 
   private:
+    friend class DeviceContext;
+
+    uint32_t* RowData(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    // Marks the columns [left, right) of the rows [top, bottom), none of them empty and all
+    // within the client area, both dirty and drawn: what a drawing call wrote to. Inline and
+    // without calls while those rows are dirty and drawn in already.
+    void MarkWritten(int top, int bottom, int left, int right) {
+        if (marked_.Holds(top) && bottom <= marked_.Bottom())
+            return;
+        if (!dirty_.Holds(top) || bottom > dirty_.Bottom())
+            MarkDirty(top, bottom);
+        if (!drawn_.Holds(top) || bottom > drawn_.Bottom())
+            drawn_.Add(top, bottom);
+        // Most lines lie in one block or two: a plain loop costs less than a vectorised one.
+        ColumnSpan* span = spans_.data() + (top >> kBlockShift);
+        ColumnSpan* last = spans_.data() + ((bottom - 1) >> kBlockShift);
+        do {
+            span->Widen(left, right);
+        } while (++span <= last);
+    }
+    // Adds the columns [left, right) of the rows [top, bottom) to their drawn spans.
+    void MarkDrawn(int top, int bottom, int left, int right);
+    // Marks the row y drawn whole, and the rows between it and the rows drawn whole so far,
+    // which SetPixel then stores to without marking.
+    void MarkDrawnWhole(int y);
+    // Fills the rows [top, bottom) and columns [left, right), all within the client area,
+    // with black, repainting only what may hold something else.
+    void FillBlack(int left, int top, int right, int bottom);
+    // Takes a black fill of the columns [left, right) out of a block's drawn span.
+    void TrimSpan(int block, int left, int right);
+    bool SpanEmpty(int y) const { return spans_[y >> kBlockShift].Empty(); }
+    // Takes the rows [top, bottom) out of the rows drawn whole, keeping one band.
+    void CutFull(int top, int bottom);
+
     int width_ = 0;
     int height_ = 0;
-    // The dirty band: rows [dirtyTop_, dirtyTop_ + dirtyRows_), empty when dirtyRows_ is 0.
-    unsigned dirtyTop_ = 0;
-    unsigned dirtyRows_ = 0;
+    RowBand dirty_;
+    // The rows whose drawn spans may not be empty.
+    RowBand drawn_;
+    // Rows drawn whole, every one of them.
+    RowBand full_;
+    // Rows both dirty and drawn whole, where a pixel is stored without marking anything.
+    RowBand marked_;
+    // Rows y >> kBlockShift share a drawn span: a drawing then marks few spans.
+    static constexpr int kBlockShift = 3;
+    // Each block's drawn span.
+    std::vector<ColumnSpan> spans_;
     std::vector<uint32_t> pixels_;
 };
 
@@ -119,10 +200,10 @@ class DeviceContext {
     DrawHook* Hook() const { return hook_; }
 
     // Inline and without calls while it is not the hook's turn and the pixel lies in the rows
-    // already marked dirty; the other pixels take the way out of line.
+    // already marked dirty and drawn whole; the other pixels take the way out of line.
     COLORREF SetPixelAt(int x, int y, COLORREF colour) {
         COLORREF shown = DisplayColour(colour);
-        if (--callsUntilHook_ != 0 && fb_.StoreInDirtyBand(x, y, shown))
+        if (--callsUntilHook_ != 0 && fb_.StoreInMarkedRows(x, y, shown))
             return shown;
         return SetPixelSlowly(x, y, shown);
     }

@@ -111,10 +111,11 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
     int64_t minor = minor0 + sMinor * q;
     auto n = static_cast<int64_t>(hi - lo + 1);
     int64_t width = fb_.Width();
-    uint32_t* pixels = fb_.Row(0);
+    uint32_t* pixels = fb_.RowData(0);
     ptrdiff_t stepMajor = xMajor ? sMajor : sMajor * width;
     ptrdiff_t stepMinor = xMajor ? sMinor * width : sMinor;
     uint32_t* p = pixels + (xMajor ? minor * width + major : major * width + minor);
+    int64_t xFirst = xMajor ? major : minor;
     int64_t yFirst = xMajor ? minor : major;
     for (int64_t i = 0; i < n; ++i) {
         *p = colour;
@@ -125,9 +126,16 @@ void DeviceContext::PlotLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uin
             p += stepMinor;
         }
     }
-    int64_t yLast = (p - stepMajor - pixels) / width;
-    fb_.MarkDirty(static_cast<int>(std::min(yFirst, yLast)),
-                  static_cast<int>(std::max(yFirst, yLast)) + 1);
+    // p is one step past the last pixel, and past its minor move too if that step took one,
+    // which leaves the error term below 2 dMinor.
+    p -= stepMajor + (rem < 2 * dMinor ? stepMinor : 0);
+    int64_t yLast = (p - pixels) / width;
+    int64_t xLast = (p - pixels) - yLast * width;
+    auto top = static_cast<int>(std::min(yFirst, yLast));
+    auto bottom = static_cast<int>(std::max(yFirst, yLast)) + 1;
+    auto left = static_cast<int>(std::min(xFirst, xLast));
+    auto right = static_cast<int>(std::max(xFirst, xLast)) + 1;
+    fb_.MarkWritten(top, bottom, left, right);
 }
 
 // A circle is the eight mirror images of its octant points (a, b), 0 <= a <= b, with b the
@@ -138,11 +146,14 @@ void DeviceContext::PlotCircle(int64_t cx, int64_t cy, uint32_t r, uint32_t colo
     // A circle of radius 0 adds nothing to the line that led to its centre.
     if (r == 0)
         return;
-    if (cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h)
+    // An empty client area holds no pixel of it.
+    if (w == 0 || h == 0 || cx + r < 0 || cx - r >= w || cy + r < 0 || cy - r >= h)
         return;
-    uint32_t* pixels = fb_.Row(0);
-    fb_.MarkDirty(static_cast<int>(std::max<int64_t>(cy - r, 0)),
-                  static_cast<int>(std::min<int64_t>(cy + r + 1, h)));
+    uint32_t* pixels = fb_.RowData(0);
+    fb_.MarkWritten(static_cast<int>(std::max<int64_t>(cy - r, 0)),
+                    static_cast<int>(std::min<int64_t>(cy + r + 1, h)),
+                    static_cast<int>(std::max<int64_t>(cx - r, 0)),
+                    static_cast<int>(std::min<int64_t>(cx + r + 1, w)));
     bool inside = cx - r >= 0 && cx + r < w && cy - r >= 0 && cy + r < h;
     if (inside) {
         uint32_t* c = pixels + cy * w + cx;

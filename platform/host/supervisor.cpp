@@ -201,6 +201,11 @@ void Supervisor::Say(const std::string& line) {
     [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size());
 }
 
+void Supervisor::SayAfterChildren(const std::string& line) {
+    Forward();
+    Say(line);
+}
+
 // A line of a child's that this process has written already (the same display lost, seen by
 // every process) is left out.
 void Supervisor::Forward() {
@@ -236,6 +241,19 @@ bool Supervisor::Reap(int& code) {
         it = children_.erase(it);
     }
     return ends;
+}
+
+bool Supervisor::Follow(const std::vector<std::string>& now) {
+    for (const std::string& output : Outputs()) {
+        if (std::find(now.begin(), now.end(), output) == now.end())
+            Retire(output);
+    }
+    std::vector<std::string> shown = Outputs();
+    for (const std::string& output : now) {
+        if (std::find(shown.begin(), shown.end(), output) == shown.end() && !Start(output))
+            return false;
+    }
+    return true;
 }
 
 // The children serve SIGTERM as any close signal, each within its own bound.

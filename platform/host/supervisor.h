@@ -50,6 +50,9 @@ class Supervisor {
     void Retire(const std::string& output);
     // The outputs that have a show.
     std::vector<std::string> Outputs() const;
+    // The outputs there are now: a show for each new one, none for those gone. False, with one
+    // line, when a show could not be started.
+    bool Follow(const std::vector<std::string>& now);
 
     // Adds the descriptors that become readable when a child has ended or written; false when
     // a child has none (a kernel without pidfd_open), whose end must be looked for in turn.
@@ -62,6 +65,10 @@ class Supervisor {
     void EndAll();
     // Writes one line on standard error, "lumissa: " first, unless it was written already.
     void Say(const std::string& line);
+    // The same after the lines the children have written so far, which may hold it.
+    void SayAfterChildren(const std::string& line);
+    // The lines written so far.
+    const std::set<std::string>& Said() const { return said_; }
     // Reads the children's focus reports and takes the vote's next steps, the round trip
     // through the watcher; true when the focus has left every show.
     bool FocusLeft(OutputWatcher& watcher);

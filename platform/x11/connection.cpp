@@ -12,13 +12,18 @@ namespace {
 ErrorTrap* innermostTrap = nullptr;
 bool untrapped = false;
 char untrappedText[256];
+LostConnectionReport lostConnectionReport = nullptr;
 
 // Xlib calls this when the connection breaks and ends the process when it returns, so it ends
 // the process itself, without running exit handlers that would talk to the dead server.
 int OnIoError(Display* display) {
-    std::fprintf(stderr, "lumissa: lost the connection to the X server %s\n",
-                 DisplayString(display));
-    std::fflush(stderr);
+    std::string line = std::string("lost the connection to the X server ") + DisplayString(display);
+    if (lostConnectionReport) {
+        lostConnectionReport(line);
+    } else {
+        std::fprintf(stderr, "lumissa: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
     _exit(kExitXFailure);
 }
 
@@ -69,6 +74,10 @@ ErrorTrap::~ErrorTrap() {
 bool ErrorTrap::Failed() {
     XSync(display_, False);
     return failed_;
+}
+
+void SetLostConnectionReport(LostConnectionReport report) {
+    lostConnectionReport = report;
 }
 
 bool HaveUntrappedError() {

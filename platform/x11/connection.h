@@ -35,6 +35,12 @@ class ErrorTrap {
     friend int OnXError(Display*, XErrorEvent*);
 };
 
+// Where the line of a lost connection goes (without "lumissa: "); standard error when none is
+// set. A process that passes on its children's lines sets its own, so that a display lost by
+// all of them is told once.
+using LostConnectionReport = void (*)(const std::string& line);
+void SetLostConnectionReport(LostConnectionReport report);
+
 // Whether an X error happened outside every trap; Describe gives it as one line.
 bool HaveUntrappedError();
 std::string DescribeUntrappedError();

@@ -103,11 +103,11 @@ class Throttle:
 
     def cycle(self):
         while not self.done.is_set() and self.proc.poll() is None:
-            with contextlib.suppress(ProcessLookupError):
-                self.proc.send_signal(signal.SIGSTOP)
+            # The full-screen saver draws in child processes: the whole family is stopped.
+            family = process_family(self.proc.pid)
+            signal_all(family, signal.SIGSTOP)
             self.done.wait(self.stop)
-            with contextlib.suppress(ProcessLookupError):
-                self.proc.send_signal(signal.SIGCONT)
+            signal_all(family, signal.SIGCONT)
             self.done.wait(self.run)
 
     def __enter__(self):
@@ -117,8 +117,30 @@ class Throttle:
     def __exit__(self, *exc):
         self.done.set()
         self.thread.join()
+        signal_all(process_family(self.proc.pid), signal.SIGCONT)
+
+
+def process_family(pid):
+    """The process and its descendants, from the parents that /proc names."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{entry}/stat") as f:
+                    parents.setdefault(int(f.read().rpartition(")")[2].split()[1]),
+                                       []).append(int(entry))
+    family, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        family.append(p)
+        todo.extend(parents.get(p, []))
+    return family
+
+
+def signal_all(pids, sig):
+    for p in pids:
         with contextlib.suppress(ProcessLookupError):
-            self.proc.send_signal(signal.SIGCONT)
+            os.kill(p, sig)
 
 
 def watch_until_exit(proc, predicate, timeout=EXIT_WAIT, interval=0.001):

@@ -390,6 +390,264 @@ TEST(GdiDirty, SetPixelCallsBringTheHook) {
     ReleaseDC(w.Handle(), hdc);
 }
 
+namespace {
+
+// The picture a fill of black over rc must leave: the one before with rc's pixels black.
+std::vector<uint32_t> BlackedOut(const lumissa::gdi::Framebuffer& fb, const RECT& rc) {
+    std::vector<uint32_t> picture = fb.Pixels();
+    for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, fb.Height()); ++y) {
+        for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, fb.Width()); ++x)
+            picture[static_cast<size_t>(y) * fb.Width() + x] = 0;
+    }
+    return picture;
+}
+
+void BlackFill(HDC hdc, RECT rc) {
+    FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_BRUSH));
+}
+
+}  // namespace
+
+// A black fill repaints, and shows anew, only the rows and columns that something was drawn
+// in since they were last filled black, by any drawing call or by a write to a row of the
+// framebuffer; the pixels are those of a fill of every pixel. A drawing shows the rows it
+// drew in. Each case starts on a window that was just cleared whole.
+TEST(GdiClear, ShowsOnlyTheRowsDrawnSinceTheLastClear) {
+    const RECT all = {0, 0, 9, 7};
+    struct Case {
+        const char* name;
+        std::function<void(Window&, HDC)> draw;
+        std::pair<int, int> shown;  // the rows the drawing shows
+        RECT fill;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {"nothing drawn", [](Window&, HDC) {}, {0, 0}, all, {0, 0}},
+        {"a pixel", [](Window&, HDC hdc) { SetPixel(hdc, 3, 2, 0x0000FF); }, {2, 3}, all, {2, 3}},
+        {"a black pixel", [](Window&, HDC hdc) { SetPixel(hdc, 8, 6, 0); }, {6, 7}, all, {6, 7}},
+        {"pixels off the area",
+         [](Window&, HDC hdc) { SetPixel(hdc, 9, 3, 0xFFFFFF); },
+         {0, 0},
+         all,
+         {0, 0}},
+        {"a line",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 1, 1, NULL);
+             LineTo(hdc, 7, 5);
+         },
+         {1, 5},
+         all,
+         {1, 5}},
+        {"a line on from a row drawn in",
+         [](Window&, HDC hdc) {
+             SetPixel(hdc, 3, 2, 0x0000FF);
+             MoveToEx(hdc, 0, 2, NULL);
+             LineTo(hdc, 0, 6);
+         },
+         {2, 6},
+         all,
+         {2, 6}},
+        {"a line from far away",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, -1000000, 3, NULL);
+             LineTo(hdc, 4, 3);
+         },
+         {3, 4},
+         all,
+         {3, 4}},
+        {"an arc",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 6, 3, NULL);
+             AngleArc(hdc, 4, 3, 2, 0.0f, 360.0f);
+         },
+         {1, 6},
+         all,
+         {1, 6}},
+        {"a coloured fill",
+         [](Window& w, HDC) {
+             w.Dc().FillRect({2, 4, 5, 6}, 0x00FF00);
+         },
+         {4, 6},
+         all,
+         {4, 6}},
+        {"a white fill through a pen",
+         [](Window&, HDC hdc) {
+             RECT rc = {0, 1, 9, 3};
+             FillRect(hdc, &rc, (HBRUSH)GetStockObject(BLACK_PEN));
+         },
+         {1, 3},
+         all,
+         {1, 3}},
+        {"a row written to",
+         [](Window& w, HDC) { w.Fb().Row(5)[7] = 0x123456; },
+         {0, 0},
+         all,
+         {5, 6}},
+        {"a clear that covers half the rows",
+         [&](Window& w, HDC) { w.Dc().FillRect(all, 0xFFFFFF); },
+         {0, 7},
+         {-3, 4, 20, 30},
+         {4, 7}},
+        {"a clear of a few columns",
+         [](Window& w, HDC) {
+             w.Dc().FillRect({0, 2, 9, 4}, 0xFFFFFF);
+         },
+         {2, 4},
+         {3, -1, 5, 9},
+         {2, 4}},
+        {"a clear of rows not drawn in",
+         [](Window&, HDC hdc) { SetPixel(hdc, 0, 0, 0xFFFFFF); },
+         {0, 1},
+         {0, 2, 9, 7},
+         {0, 0}},
+        {"a clear of columns not drawn in",
+         [](Window& w, HDC hdc) {
+             MoveToEx(hdc, 1, 3, NULL);
+             LineTo(hdc, 4, 3);
+             MoveToEx(hdc, 6, 3, NULL);
+             AngleArc(hdc, 4, 3, 2, 0.0f, 360.0f);
+             w.Dc().FillRect({2, 4, 5, 6}, 0x00FF00);
+         },
+         {1, 6},
+         {7, 0, 9, 7},
+         {0, 0}},
+        {"a pixel beside a line in its row",
+         [](Window& w, HDC hdc) {
+             MoveToEx(hdc, 0, 2, NULL);
+             LineTo(hdc, 3, 2);
+             w.Fb().MarkDirty(0, 7);  // as an expose does
+             SetPixel(hdc, 7, 2, 0xFFFFFF);
+         },
+         {0, 7},
+         {5, 0, 9, 7},
+         {2, 3}},
+    };
+    Window w(9, 7);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFF0000);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    for (const Case& c : cases) {
+        BlackFill(hdc, all);
+        TakeRows(w.Fb());
+        c.draw(w, hdc);
+        EXPECT_EQ(TakeRows(w.Fb()), c.shown) << c.name;
+        std::vector<uint32_t> expected = BlackedOut(w.Fb(), c.fill);
+        BlackFill(hdc, c.fill);
+        EXPECT_EQ(TakeRows(w.Fb()), c.rows) << c.name;
+        EXPECT_EQ(w.Fb().Pixels(), expected) << c.name;
+    }
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// Drawings taller than a few rows are cleared in every row they reach, at a height that is
+// no multiple of eight.
+TEST(GdiClear, ClearsEveryRowOfATallDrawing) {
+    const RECT all = {0, 0, 21, 21};
+    struct Case {
+        const char* name;
+        std::function<void(Window&, HDC)> draw;
+        std::pair<int, int> rows;
+    } cases[] = {
+        {"a line",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 2, 1, NULL);
+             LineTo(hdc, 3, 21);
+         },
+         {1, 21}},
+        {"an arc",
+         [](Window&, HDC hdc) {
+             MoveToEx(hdc, 18, 10, NULL);
+             AngleArc(hdc, 10, 10, 8, 0.0f, 360.0f);
+         },
+         {2, 19}},
+        {"a coloured fill",
+         [](Window& w, HDC) {
+             w.Dc().FillRect({5, 3, 8, 19}, 0xFF);
+         },
+         {3, 19}},
+    };
+    Window w(21, 21);
+    HDC hdc = GetDC(w.Handle());
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFF0000);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    for (const Case& c : cases) {
+        BlackFill(hdc, all);
+        TakeRows(w.Fb());
+        c.draw(w, hdc);
+        TakeRows(w.Fb());
+        BlackFill(hdc, {0, 0, 21, 12});
+        BlackFill(hdc, all);
+        EXPECT_EQ(TakeRows(w.Fb()), c.rows) << c.name;
+        EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{})) << c.name;
+    }
+    DeleteObject(SelectObject(hdc, old));
+    ReleaseDC(w.Handle(), hdc);
+}
+
+// What a fill leaves drawn is drawn on until a later fill blackens it: a part of the area
+// that a fill of some columns or some middle rows leaves, pixels drawn again in the rows a
+// clear has just shown, a picture kept by a resize. Every clear is traced.
+TEST(GdiClear, LaterClearsStillBlackenWhatIsLeft) {
+    Window w(9, 7);
+    TraceCapture trace;
+    HDC hdc = GetDC(w.Handle());
+    const RECT all = {0, 0, 9, 7};
+    auto clearAll = [&] {
+        BlackFill(hdc, all);
+        return TakeRows(w.Fb());
+    };
+    w.Dc().FillRect(all, 0xFFFFFF);
+    BlackFill(hdc, {0, 0, 4, 7});
+    BlackFill(hdc, {0, 2, 9, 5});
+    EXPECT_EQ(clearAll(), (std::pair{0, 7})) << "after fills of some columns and middle rows";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+    EXPECT_EQ(clearAll(), (std::pair{0, 0}));
+
+    SetPixel(hdc, 2, 3, 0xFFFFFF);
+    BlackFill(hdc, all);
+    SetPixel(hdc, 2, 3, 0xFFFFFF);  // the row is dirty, and no longer drawn in
+    EXPECT_EQ(clearAll(), (std::pair{3, 4})) << "a pixel drawn again after a clear";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+
+    HPEN pen = CreatePen(PS_SOLID, 0, 0xFF0000);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    MoveToEx(hdc, 1, 3, NULL);
+    LineTo(hdc, 8, 3);
+    BlackFill(hdc, {0, 0, 3, 7});
+    BlackFill(hdc, {6, 0, 9, 7});
+    BlackFill(hdc, {4, 0, 5, 7});
+    EXPECT_EQ(clearAll(), (std::pair{3, 4})) << "a line cleared in columns";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+    DeleteObject(SelectObject(hdc, old));
+
+    for (int y : {1, 5, 3})
+        SetPixel(hdc, 4, y, 0xFFFFFF);
+    BlackFill(hdc, {0, 2, 9, 4});
+    TakeRows(w.Fb());
+    SetPixel(hdc, 2, 4, 0xFFFFFF);
+    SetPixel(hdc, 2, 2, 0xFFFFFF);
+    EXPECT_EQ(clearAll(), (std::pair{1, 6})) << "pixels in and between rows drawn whole";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+
+    SetPixel(hdc, 1, 1, 0xFFFFFF);
+    w.ResizeClient(12, 4);
+    w.ResizeClient(12, 8);
+    TakeRows(w.Fb());
+    BlackFill(hdc, {0, 0, 12, 8});
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{1, 2})) << "a pixel kept by a resize";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+
+    SetPixel(hdc, 1, 5, 0xFFFFFF);
+    w.ResizeClient(12, 4);
+    w.ResizeClient(12, 8);
+    TakeRows(w.Fb());
+    BlackFill(hdc, {0, 0, 12, 8});
+    EXPECT_EQ(TakeRows(w.Fb()), (std::pair{0, 0})) << "a pixel past a smaller size";
+    EXPECT_EQ(LitPixels(w), (std::set<std::pair<int, int>>{}));
+    ReleaseDC(w.Handle(), hdc);
+    EXPECT_EQ(trace.Calls("FillRect").size(), 14u);
+}
+
 // The private device context: the same DC every time, its state kept across ReleaseDC.
 TEST(GdiDc, PrivateDcKeepsItsPosition) {
     Window w(10, 10);

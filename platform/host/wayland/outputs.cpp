@@ -1,6 +1,5 @@
 #include "outputs.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -46,18 +45,7 @@ class OutputsWatcher : public OutputWatcher {
         std::vector<std::string> now;
         for (uint32_t name : connection_.Outputs())
             now.push_back(std::to_string(name));
-        for (const std::string& output : shows.Outputs()) {
-            if (std::find(now.begin(), now.end(), output) == now.end())
-                shows.Retire(output);
-        }
-        std::vector<std::string> shown = shows.Outputs();
-        for (const std::string& output : now) {
-            if (std::find(shown.begin(), shown.end(), output) == shown.end() &&
-                !shows.Start(output)) {
-                return Verdict::Failed;
-            }
-        }
-        return Verdict::Go;
+        return shows.Follow(now) ? Verdict::Go : Verdict::Failed;
     }
 
   private:

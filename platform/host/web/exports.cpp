@@ -27,13 +27,23 @@ EMSCRIPTEN_KEEPALIVE int lumissa_step() {
     return show ? show->Step() : -1;
 }
 
+EMSCRIPTEN_KEEPALIVE int lumissa_ticks() {
+    return show ? show->Ticks() : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void lumissa_resize(int width, int height) {
     if (show)
         show->Resize(width, height);
 }
 
-// Full screen begins: pointer distances count from the next position seen.
-EMSCRIPTEN_KEEPALIVE void lumissa_enter_full_screen() {
+// The page hides: the show ends, and its memory goes with it.
+EMSCRIPTEN_KEEPALIVE void lumissa_stop() {
+    show.reset();
+}
+
+// Full screen begins or ends, or the rule has decided to leave it: pointer distances count
+// from the next position seen in full screen, never from one of an earlier time there.
+EMSCRIPTEN_KEEPALIVE void lumissa_full_screen_changes() {
     fullScreenRule = CloseRule();
 }
 

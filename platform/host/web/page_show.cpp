@@ -18,7 +18,8 @@ PageShow::~PageShow() {
 }
 
 int PageShow::Step() {
-    host_.DispatchDueTimer();
+    if (host_.DispatchDueTimer())
+        ++ticks_;
     poster_.PostDirty();
     int64_t due = host_.NextTimerDue();
     if (due < 0)
@@ -27,6 +28,7 @@ int PageShow::Step() {
 }
 
 void PageShow::Resize(int width, int height) {
+    ticks_ = 0;
     poster_.Follow(host_.RestartSaverWindow(width, height)->Fb());
     poster_.PostDirty();
 }

@@ -21,6 +21,8 @@ class PageShow {
     // Delivers the timer if it is due and posts what the tick drew; returns the milliseconds
     // until the timer is due next, or -1 when no timer runs.
     int Step();
+    // The timer ticks delivered since the show started.
+    int Ticks() const { return ticks_; }
     // The show starts again at a new size, as when the window of a saver is resized.
     void Resize(int width, int height);
 
@@ -28,6 +30,7 @@ class PageShow {
     WebClock clock_;
     Host host_;
     RowPoster poster_;
+    int ticks_ = 0;
 };
 
 // What the page tells the worker of its input in full screen.

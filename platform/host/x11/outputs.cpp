@@ -2,8 +2,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "../closing.h"
@@ -106,18 +106,7 @@ class MonitorsWatcher : public OutputWatcher {
         std::vector<std::string> now;
         for (const Monitor& m : QueryMonitors(display_))
             now.push_back(m.Name());
-        for (const std::string& output : shows.Outputs()) {
-            if (std::find(now.begin(), now.end(), output) == now.end())
-                shows.Retire(output);
-        }
-        std::vector<std::string> shown = shows.Outputs();
-        for (const std::string& output : now) {
-            if (std::find(shown.begin(), shown.end(), output) == shown.end() &&
-                !shows.Start(output)) {
-                return false;
-            }
-        }
-        return true;
+        return shows.Follow(now);
     }
 
     Display* display_;
@@ -131,6 +120,25 @@ class MonitorsWatcher : public OutputWatcher {
     bool started_ = false;
     bool changed_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+// The show whose lines this process passes on, and once it has ended the lines it wrote: the
+// connection may be found lost while the shows run, or after they ended (the children saw it
+// first), when the grab is let go or the display closed.
+Supervisor* reporting = nullptr;
+std::set<std::string> said;
+
+void ReportLostConnection(const std::string& line) {
+    if (reporting) {
+        reporting->SayAfterChildren(line);
+    } else if (said.count(line) == 0) {
+        std::fprintf(stderr, "lumissa: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+}
 
 }  // namespace
 
@@ -148,8 +156,12 @@ int RunOnMonitors(Display* display) {
     int code;
     {
         Supervisor shows;
+        reporting = &shows;
+        SetLostConnectionReport(ReportLostConnection);
         MonitorsWatcher watcher(display);
         code = Supervise(watcher, shows);
+        said = shows.Said();
+        reporting = nullptr;
     }
     XDestroyWindow(display, owner);
     XSync(display, False);

@@ -7,17 +7,15 @@ skipped (a tool is missing).
     about_box_e2e.py CASE --saver PATH --render PATH --pointer PATH --work DIR
 """
 
-import contextlib
 import os
-import shutil
 import signal
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wayland_e2e import Case  # noqa: E402
-from harness import (case_arguments, check, expect_exit, expect_one_line,  # noqa: E402
-                     expect_running, expect_signal_end, need_tools, run_case, wait_until)
+from wayland_e2e import Case, run_driver  # noqa: E402
+from harness import (check, expect_exit, expect_one_line, expect_running,  # noqa: E402
+                     expect_signal_end, wait_until)
 
 CAPTION = "Лумисса"
 # Where the client area starts in the whole box, inside its frame and caption bar.
@@ -166,17 +164,7 @@ CASES = {
 
 
 def main():
-    args = case_arguments(CASES, "--saver", "--render", "--pointer", "--work")
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    os.chmod(args.work, 0o755)
-
-    def case():
-        need_tools("sway", "swaymsg", "grim", "wtype", "compare", "identify")
-        with contextlib.ExitStack() as stack:
-            CASES[args.case](Case(args, stack))
-
-    return run_case(case)
+    return run_driver(CASES, "compare", "identify")
 
 
 if __name__ == "__main__":

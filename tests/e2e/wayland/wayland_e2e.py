@@ -441,7 +441,8 @@ def builds_up(s):
     ref = s.reference(3000, 2000)
     top, bottom = pixel_of(ref, 1500, 10), pixel_of(ref, 1500, 1990)
     check("000000" not in (top, bottom), "the test points of the Julia set are black")
-    saver = s.saver("/s")
+    # On one thread the drawing lasts long enough to be seen under way.
+    saver = s.saver("/s", env={**sway.env(), "LUMISSA_THREADS": "1"})
 
     def progress():
         column = s.column(1500, 10, 1990)
@@ -896,17 +897,24 @@ CASES = {
 }
 
 
-def main():
-    args = case_arguments(CASES, "--saver", "--render", "--pointer", "--work")
+def run_driver(cases, *tools):
+    """A driver's main: the case its command line names, in a fresh work folder, under a sway
+    of its own."""
+    args = case_arguments(cases, "--saver", "--render", "--pointer", "--work")
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     os.chmod(args.work, 0o755)
+
     def case():
-        need_tools("sway", "swaymsg", "grim", "wtype", "compare", "convert")
+        need_tools("sway", "swaymsg", "grim", "wtype", *tools)
         with contextlib.ExitStack() as stack:
-            CASES[args.case](Case(args, stack))
+            cases[args.case](Case(args, stack))
 
     return run_case(case)
+
+
+def main():
+    return run_driver(CASES, "compare", "convert")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
          "--remote-debugging-pipe"]
 REPLY_WAIT = 30  # seconds a command's reply may take
+EVENTS_KEPT = 100000  # events kept for the tests that look at them; later ones are dropped
 
 
 class DevToolsError(Exception):
@@ -54,6 +55,7 @@ class Browser:
         os.close(replies_out)
         self.buffer = b""
         self.next_id = 0
+        self.events = []  # the events that came while waiting for replies, oldest first
 
     def close(self):
         """Ends the browser and its helper processes (its process group), removes the profile."""
@@ -66,7 +68,8 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def send(self, method, session=None, timeout=REPLY_WAIT, **params):
-        """Sends a command and gives its result; events that come first are dropped."""
+        """Sends a command and gives its result; events that come first are kept in events,
+        up to EVENTS_KEPT of them."""
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params}
         if session:
@@ -79,6 +82,8 @@ class Browser:
         deadline = time.monotonic() + timeout
         while True:
             reply = self.receive(deadline, method)
+            if "method" in reply and len(self.events) < EVENTS_KEPT:
+                self.events.append(reply)
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise DevToolsError(f"{method}: {reply['error']}")
@@ -115,6 +120,15 @@ class Page:
 
     def send(self, method, **params):
         return self.browser.send(method, session=self.session, **params)
+
+    def events(self, method):
+        """The params of the events of this page's session by that name, oldest first."""
+        return [e.get("params", {}) for e in self.browser.events
+                if e.get("sessionId") == self.session and e["method"] == method]
+
+    def before_scripts(self, source):
+        """Runs source in every document the page loads from now on, before its scripts."""
+        self.send("Page.addScriptToEvaluateOnNewDocument", source=source)
 
     def navigate(self, url):
         result = self.send("Page.navigate", url=url)

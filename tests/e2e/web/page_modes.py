@@ -46,6 +46,12 @@ FULL_SCREEN_STEPS = [
     ("3 pixels of motion stay in full screen", ("move", 103, 100), True),
     ("4 pixels of motion, 3 across and 1 down, stay in full screen", ("move", 103, 101), True),
     ("5 pixels of motion, 3 across and 2 down, leave full screen", ("move", 103, 102), False),
+    # The rule starts afresh when full screen ends: motion that comes before the page has
+    # seen the new full screen begin counts from its own first position, not from the
+    # earlier run's (100, 100).
+    ("a key enters full screen again, and pointer motion at once after it stays there",
+     ("key-move", 300, 300), True),
+    ("a key in full screen leaves it", ("key",), False),
     ("a key enters full screen again", ("key",), True),
     ("a key in full screen leaves it", ("key",), False),
     ("a click enters full screen again", ("click", 200, 150), True),
@@ -112,8 +118,9 @@ def poll(probe, seconds, what):
 
 def page_error(page):
     """The page's own report of a failure, or None."""
-    root = page.evaluate("[document.documentElement.dataset.lumissaState || '',"
-                         " document.documentElement.dataset.lumissaError || '']")
+    # Between two documents there is no root element.
+    root = page.evaluate("[document.documentElement?.dataset.lumissaState || '',"
+                         " document.documentElement?.dataset.lumissaError || '']")
     return f"the page reports an error: {root[1]}" if root[0] == "error" else None
 
 
@@ -296,14 +303,32 @@ def test_resize(results, page, want):
                   canvas_size(page, want.width, want.height))
 
 
+def key_motion(page, x, y):
+    """The pointer moving between (x, y) and (x + 1, y) from right after the key that enters
+    full screen until SETTLE seconds after full screen is seen."""
+    entered = None
+    deadline = time.monotonic() + FULL_SCREEN_WAIT
+    moves = 0
+    while time.monotonic() < deadline:
+        page.send("Input.dispatchMouseEvent", type="mouseMoved", x=x + moves % 2, y=y)
+        moves += 1
+        if entered is None and full_screen(page):
+            entered = time.monotonic()
+        if entered is not None and time.monotonic() - entered >= SETTLE:
+            return
+
+
 def act(page, action):
-    """A step of FULL_SCREEN_STEPS: a key pressed and let go, the pointer moved, or a click."""
+    """A step of FULL_SCREEN_STEPS: a key pressed and let go, the pointer moved, a click, or a
+    key with the pointer moving at once after it."""
     kind, *at = action
-    if kind == "key":
+    if kind in ("key", "key-move"):
         page.send("Input.dispatchKeyEvent", type="keyDown", key="a", code="KeyA", text="a",
                   windowsVirtualKeyCode=65)
         page.send("Input.dispatchKeyEvent", type="keyUp", key="a", code="KeyA",
                   windowsVirtualKeyCode=65)
+        if kind == "key-move":
+            key_motion(page, *at)
     elif kind == "move":
         page.send("Input.dispatchMouseEvent", type="mouseMoved", x=at[0], y=at[1])
     else:

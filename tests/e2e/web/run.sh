@@ -3,7 +3,8 @@
 # Node beside lumissa-render's trace, then every drawing tick of a show cycle loaded in
 # headless Chromium and its screenshot compared pixel for pixel with lumissa-render's frame,
 # then the page's normal mode (device pixels, the build-up, the notice, full screen and the
-# closing rule there, a resize).
+# closing rule there, a resize), then the page as visitors meet it where browsers and links
+# differ.
 # Every wait is bounded; the web server and the browser are stopped at the end, whatever
 # happens. The browser is $CHROMIUM, else chromium on the PATH.
 # Usage: run.sh BUILD_WEB_DIR LUMISSA_RENDER
@@ -88,5 +89,12 @@ TMPDIR=$work CHROMIUM=$chromium run_test screenshots.py 600 \
 # rule, a resize.
 TMPDIR=$work CHROMIUM=$chromium run_test page_modes.py 300 \
     python3 "$here/page_modes.py" "$web" "$render"
+# Where something fails or differs: failures said in words, no SIMD, sizes beyond the largest.
+TMPDIR=$work CHROMIUM=$chromium run_test page_failures.py 600 \
+    python3 "$here/page_failures.py" "$web" "$render"
+# The page as visitors meet it: a touch screen, reduced motion, a hidden tab, offline, a new
+# version, in a folder of the host.
+TMPDIR=$work CHROMIUM=$chromium run_test page_visitors.py 600 \
+    python3 "$here/page_visitors.py" "$web" "$render"
 echo "web tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

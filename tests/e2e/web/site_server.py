@@ -6,7 +6,8 @@ import http.server
 import threading
 
 TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".mjs": "text/javascript",
-         ".html": "text/html", ".png": "image/png"}
+         ".html": "text/html", ".png": "image/png", ".ico": "image/x-icon",
+         ".webmanifest": "application/manifest+json"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
