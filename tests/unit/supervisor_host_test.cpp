@@ -187,8 +187,8 @@ bool UntilFocusLeft(Supervisor& shows, RoundTrips& trips) {
     }
 }
 
-// Through the channels handed down to real processes: a show holding the focus when asked
-// keeps the saver up, until it too loses it and a second round finds no show holding it.
+// Through the channels handed down to real processes: the focus leaving every show ends the
+// saver; a show that loses it after its answer to the first round's question takes a second.
 TEST(Supervisor, FocusLeavingEveryShowEndsAll) {
     struct Case {
         std::vector<std::string> shows;
