@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@ namespace {
 
 // Only the saver sets it, for its children; it is no interface of the program.
 constexpr char kOutputVariable[] = "LUMISSA_OUTPUT";
+constexpr char kFocusVariable[] = "LUMISSA_FOCUS";
 constexpr int kReapMs = 100;
 
 // The arguments this process was started with, the program's name first.
@@ -42,15 +45,22 @@ std::vector<std::string> OwnArguments() {
     return args;
 }
 
-// This process's environment with the child's output in it.
-std::vector<std::string> ChildEnvironment(const std::string& output) {
-    std::string prefix = std::string(kOutputVariable) + "=";
+bool Named(const char* entry, const char* name) {
+    size_t length = std::strlen(name);
+    return std::strncmp(entry, name, length) == 0 && entry[length] == '=';
+}
+
+// This process's environment with the child's output, and its focus channel's descriptor
+// where it has one, in it.
+std::vector<std::string> ChildEnvironment(const std::string& output, int focus) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0)
+        if (!Named(*e, kOutputVariable) && !Named(*e, kFocusVariable))
             env.push_back(*e);
     }
-    env.push_back(prefix + output);
+    env.push_back(std::string(kOutputVariable) + "=" + output);
+    if (focus >= 0)
+        env.push_back(std::string(kFocusVariable) + "=" + std::to_string(focus));
     return env;
 }
 
@@ -63,9 +73,12 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // Between fork and exec only async-signal-safe calls: the parent may have threads.
-[[noreturn]] void BecomeChild(pid_t parent, int errors, char** argv, char** envp) {
+// The focus channel's end is the one descriptor of the parent's that the child keeps.
+[[noreturn]] void BecomeChild(pid_t parent, int errors, int focus, char** argv, char** envp) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(errors, STDERR_FILENO);
+    if (focus >= 0)
+        fcntl(focus, F_SETFD, 0);
     if (getppid() != parent)
         _exit(kExitOutputGone);
     execve("/proc/self/exe", argv, envp);
@@ -79,6 +92,20 @@ const char* ChildOutput() {
     return output && *output ? output : nullptr;
 }
 
+int ChildFocusChannel() {
+    const char* text = std::getenv(kFocusVariable);
+    if (!text || !*text)
+        return -1;
+    char* end;
+    long fd = std::strtol(text, &end, 10);
+    struct stat st;
+    if (*end || fd < 0 || fd > 1 << 20 || fstat(static_cast<int>(fd), &st) != 0 ||
+        !S_ISSOCK(st.st_mode))
+        return -1;
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+}
+
 Supervisor::~Supervisor() {
     EndAll();
     for (int fd : errors_) {
@@ -89,24 +116,34 @@ Supervisor::~Supervisor() {
 
 bool Supervisor::Start(const std::string& output) {
     std::vector<std::string> args = OwnArguments();
-    std::vector<std::string> env = ChildEnvironment(output);
     if (args.empty()) {
         Say("cannot read this process's command line");
         return false;
     }
+    int focus[2] = {-1, -1};
+    if (focusReports_ && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, focus) != 0) {
+        Say("cannot start the show on output " + output + ": " + std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> env = ChildEnvironment(output, focus[1]);
     std::vector<char*> argv = Pointers(args), envp = Pointers(env);
     pid_t parent = getpid();
     pid_t pid = -1;
     if (errors_[0] >= 0 || pipe2(errors_, O_CLOEXEC | O_NONBLOCK) == 0)
         pid = fork();
     if (pid == 0)
-        BecomeChild(parent, errors_[1], argv.data(), envp.data());
+        BecomeChild(parent, errors_[1], focus[1], argv.data(), envp.data());
+    int error = errno;
+    if (focus[1] >= 0)
+        close(focus[1]);
     if (pid < 0) {
-        Say("cannot start the show on output " + output + ": " + std::strerror(errno));
+        if (focus[0] >= 0)
+            close(focus[0]);
+        Say("cannot start the show on output " + output + ": " + std::strerror(error));
         return false;
     }
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    children_.push_back({output, pid, pidfd, false});
+    children_.push_back({output, pid, pidfd, focus[0], false});
     return true;
 }
 
@@ -114,6 +151,7 @@ void Supervisor::Retire(const std::string& output) {
     for (Child& child : children_) {
         if (child.output == output && !child.retired) {
             child.retired = true;
+            vote_.Gone(child.pid);
             kill(child.pid, SIGTERM);
         }
     }
@@ -135,6 +173,8 @@ bool Supervisor::AddPollFds(std::vector<pollfd>& fds) const {
     for (const Child& child : children_) {
         if (child.pidfd >= 0)
             fds.push_back({child.pidfd, POLLIN, 0});
+        if (child.focus >= 0)
+            fds.push_back({child.focus, POLLIN, 0});
         all = all && child.pidfd >= 0;
     }
     return all;
@@ -196,8 +236,8 @@ bool Supervisor::Reap(int& code) {
         }
         if (!ends)
             ends = Ended(*it, status, code);
-        if (it->pidfd >= 0)
-            close(it->pidfd);
+        vote_.Gone(it->pid);
+        CloseFds(*it);
         it = children_.erase(it);
     }
     return ends;
@@ -220,14 +260,78 @@ bool Supervisor::Follow(const std::vector<std::string>& now) {
 void Supervisor::EndAll() {
     for (const Child& child : children_)
         kill(child.pid, SIGTERM);
-    for (const Child& child : children_) {
+    for (Child& child : children_) {
         while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR)
             NoteProgress();
-        if (child.pidfd >= 0)
-            close(child.pidfd);
+        vote_.Gone(child.pid);
+        CloseFds(child);
     }
     children_.clear();
     Forward();
+}
+
+void Supervisor::CloseFds(Child& child) {
+    for (int* fd : {&child.pidfd, &child.focus}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+// A retired child's reports count no more; a channel closed is of a child that is ending.
+void Supervisor::ReadReports() {
+    char buffer[64];
+    for (Child& child : children_) {
+        while (child.focus >= 0) {
+            ssize_t n = recv(child.focus, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            if (n == 0) {
+                close(child.focus);
+                child.focus = -1;
+                vote_.Gone(child.pid);
+                break;
+            }
+            for (ssize_t i = 0; i < n && !child.retired; ++i)
+                vote_.Report(child.pid, buffer[i]);
+        }
+    }
+}
+
+void Supervisor::AskAll() {
+    std::vector<int> asked;
+    const char question = kFocusQuestion;
+    for (const Child& child : children_) {
+        if (!child.retired && child.focus >= 0 &&
+            send(child.focus, &question, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+            asked.push_back(child.pid);
+    }
+    vote_.Asked(asked);
+}
+
+bool Supervisor::FocusLeft(OutputWatcher& watcher) {
+    if (!focusReports_)
+        return false;
+    ReadReports();
+    if (syncing_ && watcher.Synced()) {
+        syncing_ = false;
+        vote_.Synced();
+    }
+    for (;;) {
+        switch (vote_.Next()) {
+            case FocusVote::Step::Wait: return false;
+            case FocusVote::Step::Close: return true;
+            case FocusVote::Step::Ask: AskAll(); break;
+            case FocusVote::Step::Sync:
+                watcher.StartSync();
+                syncing_ = !watcher.Synced();
+                if (!syncing_)
+                    vote_.Synced();
+                break;
+        }
+    }
 }
 
 int Supervise(OutputWatcher& watcher, Supervisor& shows) {
@@ -248,6 +352,10 @@ int Supervise(OutputWatcher& watcher, Supervisor& shows) {
         if (shows.Reap(code)) {
             shows.EndAll();
             return code;
+        }
+        if (shows.FocusLeft(watcher)) {
+            shows.EndAll();
+            return 0;
         }
         std::vector<pollfd> fds = {{watcher.Fd(), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
         int timeout = watcher.TimeoutMs();

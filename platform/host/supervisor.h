@@ -8,6 +8,9 @@
 // SIGTERM, which they serve as any close signal, and by the same signal when the parent dies.
 // What the children write on standard error comes through the parent, which writes each line
 // once: a display lost is told once, not by every process that lost it.
+// On a compositor the children report their keyboard focus to the parent, which closes the
+// saver when the focus has left them all (see focus_vote.h); on X the parent holds the grabs
+// and watches the focus itself.
 #ifndef LUMISSA_HOST_SUPERVISOR_H
 #define LUMISSA_HOST_SUPERVISOR_H
 
@@ -18,10 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "focus_vote.h"
+
 namespace lumissa::host {
+
+class OutputWatcher;
 
 // The output a child draws on, as its parent named it; null in a saver the user started.
 const char* ChildOutput();
+// The child's end of its focus channel, as its parent handed it down; -1 without one.
+int ChildFocusChannel();
 
 // The exit status of a child whose output was gone before its show could start: its end ends
 // nothing else.
@@ -29,7 +38,8 @@ constexpr int kExitOutputGone = 3;
 
 class Supervisor {
   public:
-    Supervisor() = default;
+    // With focusReports, each child gets a focus channel.
+    explicit Supervisor(bool focusReports = false) : focusReports_(focusReports) {}
     ~Supervisor();
     Supervisor(const Supervisor&) = delete;
     Supervisor& operator=(const Supervisor&) = delete;
@@ -59,6 +69,9 @@ class Supervisor {
     void SayAfterChildren(const std::string& line);
     // The lines written so far.
     const std::set<std::string>& Said() const { return said_; }
+    // Reads the children's focus reports and takes the vote's next steps, the round trip
+    // through the watcher; true when the focus has left every show.
+    bool FocusLeft(OutputWatcher& watcher);
 
   private:
     // Passes on the complete lines the children have written so far.
@@ -68,11 +81,18 @@ class Supervisor {
         std::string output;
         pid_t pid;
         int pidfd;
+        int focus;  // the parent's end of the focus channel, or -1
         bool retired;
     };
     bool Ended(const Child& child, int status, int& code);
+    static void CloseFds(Child& child);
+    void ReadReports();
+    void AskAll();
 
     std::vector<Child> children_;
+    bool focusReports_;
+    FocusVote vote_;
+    bool syncing_ = false;
     int errors_[2] = {-1, -1};  // the pipe that is the children's standard error
     std::string partial_;       // a line not yet complete
     std::set<std::string> said_;
@@ -95,6 +115,9 @@ class OutputWatcher {
     virtual Verdict Handle(Supervisor& shows, bool readable) = 0;
     // Milliseconds until Handle wants to run again with nothing to read; -1: never.
     virtual int TimeoutMs() { return -1; }
+    // A round trip to the display, for the focus vote: asked for, then seen by Handle.
+    virtual void StartSync() {}
+    virtual bool Synced() { return true; }
 };
 
 // The parent's loop: until a child's end, the watcher's verdict or a close signal ends the

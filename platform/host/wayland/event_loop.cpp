@@ -17,6 +17,7 @@ EventLoop::EventLoop(Connection& connection, Toplevel& toplevel, Presenter& pres
       presenter_(presenter),
       host_(host),
       mode_(mode),
+      focus_(mode.focusChannel),
       seat_(connection, *this, mode.fullScreen) {}
 
 EventLoop::~EventLoop() {
@@ -79,25 +80,57 @@ bool EventLoop::Start() {
     return true;
 }
 
-// Reads what the compositor sent, waiting up to timeoutMs (-1: for ever) for it or for a
-// close signal, and handles it: the presentation's events first, then the others.
+namespace {
+
+// What Read found readable.
+constexpr int kDisplayRead = 1;
+constexpr int kFocusAsked = 2;
+// Reads of what waits on the socket before a question about the focus is answered: a bound
+// against a compositor that never stops sending.
+constexpr int kFocusReads = 64;
+
+}  // namespace
+
+// Reads what the compositor sent, waiting up to timeoutMs (-1: for ever) for it, for a close
+// signal or a question of the parent's, and handles it: the presentation's events first, then
+// the others; then answers the question.
 void EventLoop::Pump(int timeoutMs) {
+    if (Read(timeoutMs) & kFocusAsked)
+        AnswerFocusQuestions();
+}
+
+int EventLoop::Read(int timeoutMs) {
     wl_display* display = connection_.Display();
     presenter_.DispatchQueued();
     while (wl_display_prepare_read(display) != 0)
         wl_display_dispatch_pending(display);
     // A compositor that reads nothing fills the socket: what is left goes with a later flush.
     wl_display_flush(display);
-    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
-    int ready = poll(fds, 2, timeoutMs);
+    pollfd fds[3] = {{wl_display_get_fd(display), POLLIN, 0},
+                     {CloseSignalFd(), POLLIN, 0},
+                     {focus_.Fd(), POLLIN, 0}};
+    int ready = poll(fds, focus_.Open() ? 3 : 2, timeoutMs);
     if (ready < 0 && errno != EINTR)
         std::perror("lumissa: poll");
-    if (ready > 0 && fds[0].revents != 0)
+    bool readable = ready > 0 && fds[0].revents != 0;
+    if (readable)
         wl_display_read_events(display);
     else
         wl_display_cancel_read(display);
     presenter_.DispatchQueued();
     wl_display_dispatch_pending(display);
+    return (readable ? kDisplayRead : 0) | (ready > 0 && fds[2].revents != 0 ? kFocusAsked : 0);
+}
+
+// The parent asks once its own round trip to the compositor is answered: a focus that the
+// compositor gave this show before then waits on the socket, and is read before the answer.
+void EventLoop::AnswerFocusQuestions() {
+    int questions = focus_.TakeQuestions();
+    if (questions == 0)
+        return;
+    for (int i = 0; i < kFocusReads && !connection_.Failed() && (Read(0) & kDisplayRead); ++i) {
+    }
+    focus_.Answer(input_.KeyboardFocused(), questions);
 }
 
 // Only the last size of a burst of configures is acted on. A configure that keeps the size
@@ -178,11 +211,17 @@ void EventLoop::WheelTurned() {
 
 void EventLoop::KeyboardEntered() {
     input_.KeyboardEntered();
+    focus_.Tell(kFocusEntered);
 }
 
+// Under a parent, the focus may have gone to a sibling's surface: the parent decides.
 void EventLoop::KeyboardLeft() {
     SaverMessage message;
-    if (input_.KeyboardLeft(message))
+    if (!input_.KeyboardLeft(message))
+        return;
+    if (focus_.Open())
+        focus_.Tell(kFocusLeft);
+    else
         Send(message);
 }
 

@@ -5,6 +5,7 @@
 #ifndef LUMISSA_WAYLAND_EVENT_LOOP_H
 #define LUMISSA_WAYLAND_EVENT_LOOP_H
 
+#include "../focus_vote.h"
 #include "../host.h"
 #include "connection.h"
 #include "input.h"
@@ -21,11 +22,15 @@ struct LoopMode {
     // The size when the compositor leaves it to the client.
     int defaultWidth = 0;
     int defaultHeight = 0;
+    // A show under a parent on several outputs: the channel its keyboard focus is reported on
+    // (see ../focus_vote.h), and losing the focus closes nothing by itself; -1 without one.
+    int focusChannel = -1;
 };
 
 // The loop is the drawing's hook too: it shows the rows drawn so far through the presenter,
 // tells the close watchdog that the drawing moves on, and reads the compositor's events
-// meanwhile, so that closing ends the drawing at once. It takes the seat's input.
+// meanwhile, so that closing ends the drawing at once. It takes the seat's input, and answers
+// the parent's questions about the focus, between drawings and while one is drawn.
 class EventLoop : public gdi::DrawHook, public InputHandler {
   public:
     EventLoop(Connection& connection, Toplevel& toplevel, Presenter& presenter, Host& host,
@@ -49,6 +54,8 @@ class EventLoop : public gdi::DrawHook, public InputHandler {
   private:
     bool Start();
     void Pump(int timeoutMs);
+    int Read(int timeoutMs);
+    void AnswerFocusQuestions();
     void ApplyConfigure();
     void Restart(int width, int height);
     bool RunDueTimer();
@@ -63,6 +70,7 @@ class EventLoop : public gdi::DrawHook, public InputHandler {
     LoopMode mode_;
     SeatInput input_;
     InputPacer inputPacer_;
+    FocusChannel focus_;
     Seat seat_;
 };
 

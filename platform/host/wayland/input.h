@@ -29,6 +29,7 @@ class SeatInput {
     SaverMessage WheelTurned() const;
     SaverMessage KeyPressed(uint32_t key) const;
     void KeyboardEntered() { focused_ = true; }
+    bool KeyboardFocused() const { return focused_; }
     // The keyboard's focus went elsewhere: deactivation, but only after the surface had it.
     bool KeyboardLeft(SaverMessage& out);
 

@@ -33,6 +33,8 @@ int RunOnCompositor(Connection& connection, const Launch& launch) {
     mode.fullScreen = launch.mode == LaunchMode::FullScreen;
     mode.defaultWidth = static_cast<int>(launch.geometry.width);
     mode.defaultHeight = static_cast<int>(launch.geometry.height);
+    if (mode.fullScreen && ChildOutput())
+        mode.focusChannel = ChildFocusChannel();
     RealClock clock;
     Host host(clock);
     Toplevel toplevel(connection, mode.fullScreen);

@@ -675,6 +675,69 @@ def outputs_compositor_death(s):
     expect_one_line(saver, "the compositor killed", "the Wayland compositor closed")
 
 
+def focused_show(sway):
+    """The WxH+X+Y of the saver window that has the seat's focus; None when another has it."""
+    focused = [v for v in sway.views() if v["focused"]]
+    return focused[0]["geometry"] if focused else None
+
+
+def move_focus(s, saver, output, geometry):
+    """swaymsg focus output: the seat's focus goes to the show on that output, and the saver
+    goes on."""
+    s.sway.swaymsg("focus", "output", output)
+
+    def there():
+        check(saver.poll() is None, f"the focus moved to the show on {output}: the saver ended "
+              f"(exit code {saver.returncode})")
+        return focused_show(s.sway) == geometry
+
+    wait_until(there, 20, f"the focus on the show at {geometry}")
+    expect_running(saver, f"the focus moved to the show on {output}")
+
+
+def outputs_focus(s):
+    """The keyboard focus moving from the show on one output to the show on another (swaymsg
+    focus output, there and back) ends nothing: the saver goes on on both; a lock screen then
+    taking the keyboard ends it with 0. The keyboard is wtype's, which waits before it types."""
+    need_tools("swaylock")
+    sway = s.start_sway()
+    second = add_output(sway, "800x600", 1024)
+    typist = s.start(["wtype", "-s", "60000", "a"])
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    # The virtual keyboard's focus reaches the saver in a round trip.
+    time.sleep(1.5)
+    check(focused_show(sway) == "1024x768+0+0", f"the focus is on {focused_show(sway)}")
+    move_focus(s, saver, second, "800x600+1024+0")
+    move_focus(s, saver, OUTPUT, "1024x768+0+0")
+    move_focus(s, saver, second, "800x600+1024+0")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    s.start(["swaylock", "--color", "203040"])
+    expect_exit(saver, 0, "the lock screen taking the keyboard")
+    check(typist.poll() is None, "wtype typed before the saver had ended")
+    check(not sway.views(), "a saver window is left under the lock screen")
+
+
+def outputs_focus_added(s):
+    """An output added while the saver has the keyboard gets its show and ends nothing; the
+    focus going to that show ends nothing either, and a lock screen taking the keyboard from it
+    ends the saver with 0."""
+    need_tools("swaylock")
+    sway = s.start_sway()
+    typist = s.start(["wtype", "-s", "60000", "a"])
+    saver = s.saver("/s")
+    shows_on(s, ["1024x768+0+0"])
+    time.sleep(1.5)
+    added = add_output(sway, "800x600", 1024)
+    expect_running(saver, "an output added while the saver had the keyboard")
+    shows_on(s, ["1024x768+0+0", "800x600+1024+0"])
+    move_focus(s, saver, added, "800x600+1024+0")
+    s.start(["swaylock", "--color", "203040"])
+    expect_exit(saver, 0, "the lock screen taking the keyboard")
+    check(typist.poll() is None, "wtype typed before the saver had ended")
+    check(not sway.views(), "a saver window is left under the lock screen")
+
+
 # ---- window mode --------------------------------------------------------------------------
 
 
@@ -825,6 +888,8 @@ CASES = {
     "output-added-to-one": output_added_to_one,
     "outputs-child-dies": outputs_child_dies,
     "outputs-compositor-death": outputs_compositor_death,
+    "outputs-focus": outputs_focus,
+    "outputs-focus-added": outputs_focus_added,
     "window": window_mode,
     "window-default-size": window_default_size,
     "window-decorations": window_decorations,
