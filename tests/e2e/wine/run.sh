@@ -331,6 +331,8 @@ activate_other_window() {
 test_closing() {
     closes_on "a key" xdotool key a
     closes_on "a mouse button" xdotool click 1
+    closes_on "the wheel" xdotool click 5
+    closes_on "the horizontal wheel" xdotool click 6
     closes_on "deactivation" activate_other_window
     # A second /s brings the running saver forward and ends at once.
     xdotool mousemove 300 300
