@@ -47,11 +47,19 @@ test-sanitize:
 test-windows-core:
 	./scripts/check-windows-core.sh
 
-# lumissa.scr and the programs of its tests, cross-compiled, then run under Wine in Xvfb.
+# lumissa.scr and the programs of its tests, cross-compiled for 32-bit and 64-bit Windows, then
+# run under Wine in Xvfb: each build's suite, then closing while drawing on a 3840x2160 screen,
+# both builds side by side.
 test-windows: build
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+	cmake --preset windows64 >/dev/null
+	cmake --build --preset windows64 -j $(JOBS)
 	./tests/e2e/wine/run.sh build/windows $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/wine/run.sh build/windows64 $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/wine/closing.sh build/windows $(BUILD)/tools/render/lumissa-render & first=$$!; \
+	  ./tests/e2e/wine/closing.sh build/windows64 $(BUILD)/tools/render/lumissa-render; \
+	  second=$$?; wait $$first && exit $$second
 
 # The web page: the show in WebAssembly (emscripten), a static site in $(WEB_BUILD)/site.
 # web-serve builds it and serves it on this machine alone (127.0.0.1); WEB_PORT=... picks

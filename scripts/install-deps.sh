@@ -12,6 +12,7 @@ run_packages=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libx11-dev 
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscreensaver
   sway grim wtype
   imagemagick clang g++-mingw-w64-i686-win32 wine wine32:i386 icoutils
+  g++-mingw-w64-x86-64-win32 wine64 nsis
   man-db desktop-file-utils procps lintian)
 # emscripten brings its clang, lld, llvm and binaryen and takes any nodejs from 12 on, so a newer
 # one that is installed stays; python3 serves the page. Chromium runs the page in the tests.

@@ -6,7 +6,8 @@
 # from the saver's calls, in a relay trace of GetDC and ReleaseDC: every renderer takes the
 # window's device context first and releases it last. Each input runs in a session of its
 # own (an Xvfb display and a Wine prefix), all side by side, as the moiré rings come more
-# than 90 seconds into the show.
+# than 90 seconds into the show. Beside them, the Julia set at 1920x1080, drawn with the
+# platform's GDI, against lumissa-render's.
 # Usage: closing.sh WINDOWS_BUILD_DIR LUMISSA_RENDER [WIDTHxHEIGHT]
 set -uo pipefail
 
@@ -19,12 +20,13 @@ render=$2
 size=${3:-3840x2160}
 scr=$build/lumissa.scr
 probe=$build/lumissa-probe.exe
+figure=$build/lumissa-figure.exe
 inputs=("a key:key a" "a mouse button:click 1" "the wheel:click 4" "a 6-pixel move:mousemove_relative -- 6 0")
 
 # shellcheck source=../need-tools.sh
 . "$(dirname "$0")/../need-tools.sh"
-need_tools "wine closing" wine wineboot wineserver Xvfb xdotool file timeout
-for f in "$scr" "$probe" "$render"; do
+need_tools "wine closing" wine wineboot wineserver Xvfb xdotool file timeout compare
+for f in "$scr" "$probe" "$figure" "$render"; do
     [ -e "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
 # A prefix of the program's own architecture.
@@ -144,10 +146,24 @@ run_case() {
     } >"$dir/result"
 }
 
-# session K: the session of input K, its Julia case and then its moiré case.
+# large_julia DIR: the number of pixels that differ between the Julia set at 1920x1080 of
+# the platform's GDI and lumissa-render's, in DIR/julia-1080.
+large_julia() {
+    local dir=$1
+    # shellcheck disable=SC1091
+    . "$dir/env"
+    timeout 120 "$render" --figure julia --size 1920x1080 --output "$dir/julia.png" &&
+        timeout 120 wine "$figure" julia 1920 1080 "Z:${dir//\//\\}\\julia.ppm" >/dev/null 2>&1 &&
+        compare -metric AE "$dir/julia.ppm" "$dir/julia.png" null: >"$dir/julia-1080" 2>&1
+    [ -s "$dir/julia-1080" ] || echo "no picture" >"$dir/julia-1080"
+}
+
+# session K: the session of input K, its Julia case and then its moiré case; the first
+# compares the large Julia set before.
 session() {
     local dir=$work/session-$1 input=${inputs[$1]#*:}
     prepare_prefix "$dir" || { echo "wineboot failed" >"$dir/julia.result"; return; }
+    [ "$1" = 0 ] && large_julia "$dir"
     run_case "$dir" "$julia_step" "$input"
     mv "$dir/result" "$dir/julia.result"
     run_case "$dir" "$moire_step" "$input"
@@ -182,6 +198,8 @@ for k in "${!inputs[@]}"; do
 done
 wait "${sessions[@]}"
 
+check "$arch: the Julia set at 1920x1080 is pixel-identical to lumissa-render's" \
+    has_line "$work/session-0/julia-1080" 0
 for k in "${!inputs[@]}"; do
     what=${inputs[$k]%%:*}
     for figure in julia:$julia_step moire:$moire_step; do
