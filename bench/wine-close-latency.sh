@@ -58,7 +58,8 @@ window_getdc() {
 round() {
     local relay=$work/relay saver start end
     xdotool mousemove 300 300
-    WINEDEBUG=+relay wine "$scr" /s >/dev/null 2>"$relay" &
+    : >"$relay"
+    WINEDEBUG=+relay wine "$scr" /s >/dev/null 2>>"$relay" &
     saver=$!
     for _ in $(seq 600); do
         [ "$(window_getdc "$relay")" -ge 2 ] && break

@@ -120,7 +120,8 @@ run_case() {
     # shellcheck disable=SC1091
     . "$dir/env"
     xdotool mousemove 300 300
-    WINEDEBUG=+relay wine "$scr" /s >/dev/null 2>"$relay" &
+    : >"$relay"
+    WINEDEBUG=+relay wine "$scr" /s >/dev/null 2>>"$relay" &
     saver=$!
     timeout 400 wine "$probe" hung 300000 >"$dir/hung" 2>&1 &
     local watcher=$! code=none
