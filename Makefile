@@ -48,8 +48,8 @@ test-windows-core:
 	./scripts/check-windows-core.sh
 
 # lumissa.scr and the programs of its tests, cross-compiled for 32-bit and 64-bit Windows, then
-# run under Wine in Xvfb: each build's suite, then closing while drawing on a 3840x2160 screen,
-# both builds side by side; then two fresh builds of each saver, compared.
+# run under Wine in Xvfb: each build's suite and its closing while drawing on large screens;
+# then two fresh builds of each saver, compared; then the installer, built and run.
 test-windows: build
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
@@ -57,9 +57,8 @@ test-windows: build
 	cmake --build --preset windows64 -j $(JOBS)
 	./tests/e2e/wine/run.sh build/windows $(BUILD)/tools/render/lumissa-render
 	./tests/e2e/wine/run.sh build/windows64 $(BUILD)/tools/render/lumissa-render
-	./tests/e2e/wine/closing.sh build/windows $(BUILD)/tools/render/lumissa-render & first=$$!; \
-	  ./tests/e2e/wine/closing.sh build/windows64 $(BUILD)/tools/render/lumissa-render; \
-	  second=$$?; wait $$first && exit $$second
+	./tests/e2e/wine/closing.sh build/windows $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/wine/closing.sh build/windows64 $(BUILD)/tools/render/lumissa-render
 	./tests/e2e/reproducible/check.sh scr
 	$(MAKE) windows-installer
 	./tests/e2e/wine/installer.sh $(INSTALLER) build/windows/lumissa.scr build/windows64/lumissa.scr

@@ -72,6 +72,8 @@ bool StartStepThread() {
     if (!thread) {
         return false;
     }
+    // The window's thread, which answers input, comes first when both want the processor.
+    SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
     CloseHandle(thread);
     return true;
 }

@@ -6,8 +6,11 @@
 # from the saver's calls, in a relay trace of GetDC and ReleaseDC: every renderer takes the
 # window's device context first and releases it last. Each input runs in a session of its
 # own (an Xvfb display and a Wine prefix), all side by side, as the moiré rings come more
-# than 90 seconds into the show. Beside them, the Julia set at 1920x1080, drawn with the
-# platform's GDI, against lumissa-render's.
+# than 90 seconds into the show. Beside them: the window of a saver on a 7680x2160 screen,
+# where the Julia set takes longer than the five seconds after which the system counts a
+# window that reads no messages as hung, never counts as hung, and a preview there ends when
+# its parent goes, in the middle of the Julia set; and the Julia set at 1920x1080, drawn with
+# the platform's GDI, against lumissa-render's.
 # Usage: closing.sh WINDOWS_BUILD_DIR LUMISSA_RENDER [WIDTHxHEIGHT]
 set -uo pipefail
 
@@ -63,12 +66,12 @@ first_call() {
 julia_step=$(first_call DrawJuliaSet)
 moire_step=$(first_call DrawMoireRings)
 
-# start_session DIR: an Xvfb display of the size and a fresh prefix of the architecture,
-# whose relay trace lists GetDC and ReleaseDC; writes DIR/env for the cases to source.
+# start_session DIR [SIZE]: an Xvfb display of the size and a fresh prefix of the
+# architecture, whose relay trace lists GetDC and ReleaseDC; writes DIR/env for the cases.
 start_session() {
     local dir=$1
     mkdir -p "$dir/home"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display" \
+    Xvfb -displayfd 3 -screen 0 "${2:-$size}x24" -nolisten tcp -noreset 3>"$dir/display" \
         >"$dir/xvfb.log" 2>&1 &
     xvfb_pids+=($!)
     for _ in $(seq 100); do
@@ -112,11 +115,12 @@ wait_calls() {
     return 1
 }
 
-# run_case DIR STEP INPUT: the saver full screen; 0.3 s after renderer call STEP has taken
-# the device context (the window's creation takes it first), xdotool sends INPUT. Writes
-# DIR/result: the exit code, the renderer calls begun and ended, and the probe's lines.
+# run_case DIR STEP INPUT [DELAY]: the saver full screen; DELAY seconds (0.3 unless given)
+# after renderer call STEP has taken the device context (the window's creation takes it
+# first), xdotool sends INPUT. Writes DIR/result: the exit code, the renderer calls begun and
+# ended, and the probe's lines.
 run_case() {
-    local dir=$1 step=$2 input=$3 relay=$1/relay
+    local dir=$1 step=$2 input=$3 delay=${4:-0.3} relay=$1/relay
     # shellcheck disable=SC1091
     . "$dir/env"
     xdotool mousemove 300 300
@@ -126,7 +130,7 @@ run_case() {
     timeout 400 wine "$probe" hung 300000 >"$dir/hung" 2>&1 &
     local watcher=$! code=none
     if wait_calls "$relay" GetDC $((step + 1)) 300; then
-        sleep 0.3
+        sleep "$delay"
         # shellcheck disable=SC2086
         xdotool $input
     fi
@@ -192,7 +196,33 @@ has_line() {
 for k in "${!inputs[@]}"; do
     start_session "$work/session-$k" || exit 1
 done
-sessions=()
+# preview_case DIR: lumissa.scr /p in a window of the probe that covers the screen; the
+# probe destroys its window 1.5 s after the preview appeared. Writes DIR/preview.result: the
+# probe's lines, and the renderer calls begun and ended.
+preview_case() {
+    local dir=$1 relay=$1/relay width=${2%x*} height=${2#*x}
+    : >"$relay"
+    WINEDEBUG=+relay timeout 90 wine "$probe" preview "Z:${scr//\//\\}" "$width" "$height" \
+        >"$dir/preview" 2>>"$relay"
+    {
+        tr -d '\r' <"$dir/preview"
+        echo "begun=$(($(window_calls "$relay" GetDC) - 1))"
+        echo "ended=$(window_calls "$relay" ReleaseDC)"
+    } >"$dir/preview.result"
+}
+
+# The wide screen's session: a key 6 s into the Julia set, then the preview.
+wide_session() {
+    local dir=$work/session-wide
+    prepare_prefix "$dir" || { echo "wineboot failed" >"$dir/wide.result"; return; }
+    run_case "$dir" "$julia_step" "key a" 6
+    mv "$dir/result" "$dir/wide.result"
+    preview_case "$dir" 7680x2160
+}
+
+start_session "$work/session-wide" 7680x2160 || exit 1
+wide_session &
+sessions=($!)
 for k in "${!inputs[@]}"; do
     session "$k" &
     sessions+=($!)
@@ -201,6 +231,17 @@ wait "${sessions[@]}"
 
 check "$arch: the Julia set at 1920x1080 is pixel-identical to lumissa-render's" \
     has_line "$work/session-0/julia-1080" 0
+wide=$work/session-wide/wide.result
+check "7680x2160 $arch: a key 6 s into the Julia set ends the saver with exit code 0" \
+    has_line "$wide" "exit=0"
+check "7680x2160 $arch: the window never counted as hung" has_line "$wide" "hung=0"
+check "7680x2160 $arch: the window went away" has_line "$wide" "gone=1"
+preview=$work/session-wide/preview.result
+check "7680x2160 $arch: /p opens the preview" has_line "$preview" "found=1"
+check "7680x2160 $arch: destroying the parent ends the preview with exit code 0" \
+    has_line "$preview" "exit=0"
+check "7680x2160 $arch: the preview had begun the Julia set" has_line "$preview" "begun=$julia_step"
+check "7680x2160 $arch: and never completed it" has_line "$preview" "ended=$((julia_step - 1))"
 for k in "${!inputs[@]}"; do
     what=${inputs[$k]%%:*}
     for figure in julia:$julia_step moire:$moire_step; do

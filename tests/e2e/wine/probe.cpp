@@ -323,7 +323,8 @@ int Activate() {
 
 // Waits up to `timeout` ms for the full-screen saver window, then asks about every 20 ms
 // whether the system counts it as hung, until the window is gone: whether it was found,
-// whether it was ever hung, how often it was asked and whether it went away.
+// whether it was ever hung (and when first, how often), how often it was asked and whether
+// it went away.
 int Hung(DWORD timeout) {
     HWND window = nullptr;
     PumpUntil(timeout, [&] {
@@ -331,17 +332,21 @@ int Hung(DWORD timeout) {
         return window != nullptr;
     });
     Print(std::string("found=") + (window ? "1" : "0"));
-    int polls = 0;
-    bool hung = false;
+    int polls = 0, hungPolls = 0;
+    DWORD start = GetTickCount(), firstHung = 0;
     bool gone = PumpUntil(timeout, [&] {
         if (!IsWindow(window))
             return true;
-        hung = hung || IsHungAppWindow(window);
+        if (IsHungAppWindow(window) && hungPolls++ == 0)
+            firstHung = GetTickCount() - start;
         ++polls;
         return false;
     });
-    Print(std::string("hung=") + (hung ? "1" : "0"));
+    Print(std::string("hung=") + (hungPolls ? "1" : "0"));
     Print("polls=" + std::to_string(polls));
+    if (hungPolls)
+        Print("hung_polls=" + std::to_string(hungPolls) + " from " + std::to_string(firstHung) +
+              " ms");
     Print(std::string("gone=") + (gone ? "1" : "0"));
     return window ? 0 : 1;
 }
