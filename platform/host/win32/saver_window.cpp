@@ -106,13 +106,24 @@ bool RegisterSaverClass(HINSTANCE instance) {
     return RegisterClassW(&wc) != 0;
 }
 
+// The queue is read at least once a second, even while nothing comes: a thread that has read
+// no message for five seconds counts as hung from the moment it wakes until it reads one,
+// long enough to be seen when the system is busy, and a step may leave the window without a
+// message for longer than that.
+constexpr DWORD kQueueReadMs = 1000;
+
 int RunMessageLoop() {
     MSG msg{};
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    for (;;) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                return static_cast<int>(msg.wParam);
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjectsEx(0, nullptr, kQueueReadMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    return static_cast<int>(msg.wParam);
 }
 
 // The screen as the screen device context sees it.
