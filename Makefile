@@ -47,11 +47,36 @@ test-sanitize:
 test-windows-core:
 	./scripts/check-windows-core.sh
 
-# lumissa.scr and the programs of its tests, cross-compiled, then run under Wine in Xvfb.
+# lumissa.scr and the programs of its tests, cross-compiled for 32-bit and 64-bit Windows, then
+# run under Wine in Xvfb: each build's suite and its closing while drawing on large screens;
+# then two fresh builds of each saver, compared; then the installer, built and run.
 test-windows: build
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+	cmake --preset windows64 >/dev/null
+	cmake --build --preset windows64 -j $(JOBS)
 	./tests/e2e/wine/run.sh build/windows $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/wine/run.sh build/windows64 $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/wine/closing.sh build/windows $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/wine/closing.sh build/windows64 $(BUILD)/tools/render/lumissa-render
+	./tests/e2e/reproducible/check.sh scr
+	$(MAKE) windows-installer
+	./tests/e2e/wine/installer.sh $(INSTALLER) build/windows/lumissa.scr build/windows64/lumissa.scr
+
+# build/lumissa-setup.exe, the Windows installer (NSIS), holding the 32-bit and the 64-bit saver.
+INSTALLER := build/lumissa-setup.exe
+VERSION = $(shell sed -n 's/^project.lumissa VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+.PHONY: windows-installer
+
+windows-installer:
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target lumissa
+	cmake --preset windows64 >/dev/null
+	cmake --build --preset windows64 -j $(JOBS) --target lumissa
+	makensis -V2 -DVERSION=$(VERSION) -DSCR32=$(CURDIR)/build/windows/lumissa.scr \
+	  -DSCR64=$(CURDIR)/build/windows64/lumissa.scr -DOUTFILE=$(CURDIR)/$(INSTALLER) \
+	  packaging/windows/lumissa.nsi
+	@echo "$(INSTALLER)"
 
 # The web page: the show in WebAssembly (emscripten), a static site in $(WEB_BUILD)/site.
 # web-serve builds it and serves it on this machine alone (127.0.0.1); WEB_PORT=... picks
@@ -94,8 +119,10 @@ clean:
 	rm -rf build out
 
 # The Debian package build/pkg/lumissa_VERSION_ARCH.deb: a release build for /usr, without
-# tests, packed by CPack.
+# tests, packed by CPack. Its files are dated at the last commit (or at SOURCE_DATE_EPOCH when
+# that is set), so that two builds of one commit give the same package.
 PKG_BUILD := build/pkg
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 .PHONY: package figures test-package
 
 package: deps
@@ -103,16 +130,18 @@ package: deps
 	  -DBUILD_TESTING=OFF -DLUMISSA_BENCH=OFF >/dev/null
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	rm -f $(PKG_BUILD)/lumissa_*.deb
-	cd $(PKG_BUILD) && cpack -G DEB
+	cd $(PKG_BUILD) && $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cpack -G DEB
 
 # docs/figures.png, the contact sheet of the twelve figures, drawn by lumissa-render.
 figures: build
 	./scripts/make-figures.sh $(BUILD)/tools/render/lumissa-render docs/figures.png
 
 # Installs the package, checks it and runs the installed saver under Xvfb and xscreensaver,
-# removes it; then runs every command of README.md in a copy of the tree.
+# removes it; then runs every command of README.md in a copy of the tree; then packs it twice
+# and compares.
 test-package: package
 	./tests/e2e/package/test-package.sh $(PKG_BUILD)
+	./tests/e2e/reproducible/check.sh deb $(PKG_BUILD)
 	./tests/e2e/readme/test-readme.sh
 
 SOAK_BUILD := build/soak

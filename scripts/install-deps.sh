@@ -18,6 +18,8 @@ test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils xscr
 # one that is installed stays; python3 serves the page. Chromium runs the page in the tests.
 web_packages=(cmake ninja-build nodejs emscripten python3)
 web_test_packages=(chromium)
+# The 64-bit Windows build and its Wine, and NSIS for the Windows installer.
+windows_test_packages=(g++-mingw-w64-x86-64-win32 wine64 nsis)
 
 sudo=""
 if [ "$(id -u)" != 0 ]; then
@@ -51,7 +53,7 @@ install_missing() {
 case "${1:-run}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
-    "${web_test_packages[@]}") ;;
+    "${web_test_packages[@]}" "${windows_test_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
   *) echo "usage: install-deps.sh [run|test|web]" >&2; exit 2 ;;
 esac

@@ -5,33 +5,82 @@
 #include <imm.h>
 #include <scrnsave.h>
 
+#include <atomic>
+
 #include "../closing.h"
 #include "../cmdline.h"
+#include "step_thread.h"
 #include "win32_host.h"
 
 namespace lumissa::win32 {
 
 namespace {
 
-// One saver window per process: whether it is closing, and the rule that decides it.
+// One saver window per process: whether it is closing, and the rule that decides it. The
+// rule is the window thread's; the drawing thread reads whether the saver is closing.
 struct CloseState {
-    bool closing = false;
+    std::atomic<bool> closing{false};
     host::CloseRule rule;
 };
 CloseState closeState;
 
-// Between the library and ScreenSaverProc: no tick once the saver is closing and a
-// zero-length sleep before every other one; the quit message is posted before WM_DESTROY
-// reaches the saver; the full-screen window shows no cursor.
-LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// What needs painting while a step draws: the window's thread leaves the device context to
+// the drawing thread and paints the region once the step is done, as a step on one thread
+// would have had it painted after it.
+HRGN deferredPaint = nullptr;
+
+void DeferPaint(HWND hwnd) {
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(hwnd, update, FALSE);
+    if (!deferredPaint) {
+        deferredPaint = CreateRectRgn(0, 0, 0, 0);
+    }
+    CombineRgn(deferredPaint, deferredPaint, update, RGN_OR);
+    DeleteObject(update);
+    ValidateRgn(hwnd, nullptr);
+}
+
+void PaintDeferred(HWND hwnd) {
+    if (deferredPaint) {
+        InvalidateRgn(hwnd, deferredPaint, TRUE);
+        DeleteObject(deferredPaint);
+        deferredPaint = nullptr;
+    }
+}
+
+// The messages that the window's thread answers differently while a step draws on the
+// drawing thread: a tick goes to that thread (after a zero-length sleep there), painting
+// waits for the step, and WM_DESTROY reaches ScreenSaverProc only when no step draws. True
+// when the message is answered here, with its result in `result`.
+bool RouteStepMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    result = 0;
     switch (message) {
         case WM_TIMER:
-            if (closeState.closing) {
-                return 0;
+            if (!closeState.closing) {
+                StartStep(hwnd, wParam, lParam);
             }
-            Sleep(0);
-            break;
-        case WM_DESTROY: PostQuitMessage(0); break;
+            return true;
+        case kStepDone: PaintDeferred(hwnd); return true;
+        case WM_PAINT:
+            if (!StepDrawing())
+                return false;
+            DeferPaint(hwnd);
+            return true;
+        case WM_ERASEBKGND: return StepDrawing();
+        case WM_DESTROY: PostQuitMessage(0); return StepDrawing();
+        default: return false;
+    }
+}
+
+// Between the library and ScreenSaverProc: no tick once the saver is closing, and every tick
+// drawn on the drawing thread; the quit message is posted before WM_DESTROY reaches the
+// saver; the full-screen window shows no cursor.
+LRESULT CALLBACK SaverWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (RouteStepMessage(hwnd, message, wParam, lParam, result)) {
+        return result;
+    }
+    switch (message) {
         case WM_SETCURSOR:
             if (!fChildPreview) {
                 SetCursor(nullptr);
@@ -57,13 +106,24 @@ bool RegisterSaverClass(HINSTANCE instance) {
     return RegisterClassW(&wc) != 0;
 }
 
+// The queue is read at least once a second, even while nothing comes: a thread that has read
+// no message for five seconds counts as hung from the moment it wakes until it reads one,
+// long enough to be seen when the system is busy, and a step may leave the window without a
+// message for longer than that.
+constexpr DWORD kQueueReadMs = 1000;
+
 int RunMessageLoop() {
     MSG msg{};
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    for (;;) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                return static_cast<int>(msg.wParam);
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjectsEx(0, nullptr, kQueueReadMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    return static_cast<int>(msg.wParam);
 }
 
 // The screen as the screen device context sees it.
@@ -75,8 +135,11 @@ RECT ScreenClipBox() {
     return rc;
 }
 
-// The closing rule on the message; the pointer's position is taken on the screen.
+// The closing rule on the message; the pointer's position is taken on the screen. The
+// wheel, both ways, is a button, as the Linux back ends read it.
 bool IsCloseRequest(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL)
+        return true;
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (message == WM_MOUSEMOVE)
         ClientToScreen(hwnd, &pt);
@@ -125,7 +188,7 @@ void RaiseRunningSaver() {
 }
 
 int RunFullScreenWindow(HINSTANCE instance) {
-    if (!RegisterSaverClass(instance)) {
+    if (!RegisterSaverClass(instance) || !StartStepThread()) {
         return host::kExitInvalid;
     }
     RECT rc = ScreenClipBox();
@@ -159,6 +222,7 @@ int RunFullScreen(HINSTANCE instance) {
     int code = RunFullScreenWindow(instance);
     if (claim)
         CloseHandle(claim);
+    EndProcessIfDrawing(code);
     return code;
 }
 
@@ -167,7 +231,7 @@ int RunPreview(HINSTANCE instance, HWND parent) {
         return host::kExitInvalid;
     }
     fChildPreview = TRUE;
-    if (!RegisterSaverClass(instance)) {
+    if (!RegisterSaverClass(instance) || !StartStepThread()) {
         return host::kExitInvalid;
     }
     RECT rc{};
@@ -175,7 +239,9 @@ int RunPreview(HINSTANCE instance, HWND parent) {
     hMainWindow =
         CreateWindowExW(0, kSaverClass, kPreviewTitle, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
                         0, rc.right, rc.bottom, parent, nullptr, instance, nullptr);
-    return hMainWindow ? RunMessageLoop() : host::kExitInvalid;
+    int code = hMainWindow ? RunMessageLoop() : host::kExitInvalid;
+    EndProcessIfDrawing(code);
+    return code;
 }
 
 }  // namespace lumissa::win32

@@ -47,6 +47,12 @@ HWND ConfigurationOwner(const SaverCommand& cmd, bool noSwitch) {
     return cmd.hasHandle && IsWindow(named) ? named : GetForegroundWindow();
 }
 
+// The library's dialog procedure returns BOOL, a DLGPROC an INT_PTR, which is wider on
+// 64-bit Windows: the box calls it through a procedure of the right type.
+INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ScreenSaverConfigureDialog(dialog, message, wParam, lParam);
+}
+
 // The about box in its wide-character form, so that its Cyrillic texts show on every code
 // page; the dialog's result is the exit code.
 int RunConfiguration(HINSTANCE instance, HWND owner) {
@@ -54,7 +60,7 @@ int RunConfiguration(HINSTANCE instance, HWND owner) {
         return 0;
     }
     return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(DLG_SCRNSAVECONFIGURE),
-                                            owner, ScreenSaverConfigureDialog, 0));
+                                            owner, ConfigureDialogProc, 0));
 }
 
 }  // namespace

@@ -290,12 +290,21 @@ check_remove() {
   [ -e /usr/bin/lumissa-render ] && fail "/usr/bin/lumissa-render is left" || true
 }
 
+# check_windows_build COMMAND PRESET KIND: the command builds build/PRESET/lumissa.scr, a
+# program file of that kind.
 check_windows_build() {
   run_ok 1800 "$1" || return
   local kind
-  kind=$(file -b "$tree/build/windows/lumissa.scr" 2>&1)
-  [[ $kind == "PE32 executable (GUI) Intel 80386"* ]] && pass "build/windows/lumissa.scr: $kind" ||
-    fail "build/windows/lumissa.scr: $kind"
+  kind=$(file -b "$tree/build/$2/lumissa.scr" 2>&1)
+  [[ $kind == "$3"* ]] && pass "build/$2/lumissa.scr: $kind" || fail "build/$2/lumissa.scr: $kind"
+}
+
+check_windows_installer() {
+  run_ok 1800 "make windows-installer" || return
+  local kind
+  kind=$(file -b "$tree/build/lumissa-setup.exe" 2>&1)
+  [[ $kind == "PE32 executable (GUI)"*"Nullsoft Installer"* ]] &&
+    pass "build/lumissa-setup.exe: $kind" || fail "build/lumissa-setup.exe: $kind"
 }
 
 # The committed contact sheet is the one the current figures give, pixel for pixel.
@@ -369,8 +378,10 @@ for cmd in "${commands[@]}"; do
     # The window mode runs the installed saver; removal comes last, once the commands that
     # use the installed programs have run.
     "lumissa --window" | "sudo apt-get remove lumissa") deferred+=("$cmd") ;;
-    "cmake --preset windows") run_ok 600 "$cmd" ;;
-    "cmake --build --preset windows") check_windows_build "$cmd" ;;
+    "cmake --preset windows" | "cmake --preset windows64") run_ok 600 "$cmd" ;;
+    "cmake --build --preset windows") check_windows_build "$cmd" windows "PE32 executable (GUI) Intel 80386" ;;
+    "cmake --build --preset windows64") check_windows_build "$cmd" windows64 "PE32+ executable (GUI) x86-64" ;;
+    "make windows-installer") check_windows_installer ;;
     "make figures") check_figures ;;
     "make web") check_make_web ;;
     "make web-serve") check_make_web_serve ;;

@@ -7,6 +7,8 @@
 //   lumissa-probe race SCR COUNT                  starts COUNT SCR /s at once
 //   lumissa-probe resources SCR                   the resources of SCR (probe_resources.cpp)
 //   lumissa-probe activate                        a window of its own takes the foreground
+//   lumissa-probe hung TIMEOUT_MS                 whether the full-screen saver window ever
+//                                                 counts as hung, until it is gone
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -319,6 +321,36 @@ int Activate() {
     return done ? 0 : 1;
 }
 
+// Waits up to `timeout` ms for the full-screen saver window, then asks about every 20 ms
+// whether the system counts it as hung, until the window is gone: whether it was found,
+// whether it was ever hung (and when first, how often), how often it was asked and whether
+// it went away.
+int Hung(DWORD timeout) {
+    HWND window = nullptr;
+    PumpUntil(timeout, [&] {
+        window = FindWindowW(kSaverClass, kFullScreenTitle);
+        return window != nullptr;
+    });
+    Print(std::string("found=") + (window ? "1" : "0"));
+    int polls = 0, hungPolls = 0;
+    DWORD start = GetTickCount(), firstHung = 0;
+    bool gone = PumpUntil(timeout, [&] {
+        if (!IsWindow(window))
+            return true;
+        if (IsHungAppWindow(window) && hungPolls++ == 0)
+            firstHung = GetTickCount() - start;
+        ++polls;
+        return false;
+    });
+    Print(std::string("hung=") + (hungPolls ? "1" : "0"));
+    Print("polls=" + std::to_string(polls));
+    if (hungPolls)
+        Print("hung_polls=" + std::to_string(hungPolls) + " from " + std::to_string(firstHung) +
+              " ms");
+    Print(std::string("gone=") + (gone ? "1" : "0"));
+    return window ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -342,6 +374,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"activate" && argc == 2) {
         return Activate();
     }
-    std::fputs("usage: lumissa-probe find|preview|owner|race|resources|activate ...\n", stderr);
+    if (command == L"hung" && argc == 3) {
+        return Hung(_wtoi(argv[2]));
+    }
+    std::fputs("usage: lumissa-probe find|preview|owner|race|resources|activate|hung ...\n",
+               stderr);
     return 2;
 }

@@ -211,6 +211,20 @@ void DescribeManifest(const std::wstring& scr) {
     ReleaseActCtx(context);
 }
 
+// The processor that the manifest's assembly identity names, read from the resource's text.
+void DescribeManifestArchitecture(HMODULE module) {
+    DWORD size = 0;
+    const BYTE* data =
+        ResourceData(module, FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST), &size);
+    std::string text(data ? reinterpret_cast<const char*>(data) : "", data ? size : 0);
+    const std::string key = "processorArchitecture=\"";
+    size_t at = text.find(key);
+    size_t end = at == std::string::npos ? at : text.find('"', at + key.size());
+    Print("manifest_architecture=" + (end == std::string::npos
+                                          ? std::string("none")
+                                          : text.substr(at + key.size(), end - at - key.size())));
+}
+
 }  // namespace
 
 int Resources(const std::wstring& scr) {
@@ -234,6 +248,7 @@ int Resources(const std::wstring& scr) {
         DescribeIconChoices(module, group);
     }
     DescribeName(module);
+    DescribeManifestArchitecture(module);
     FreeLibrary(module);
     DescribeVersion(scr);
     DescribeManifest(scr);

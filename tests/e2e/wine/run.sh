@@ -2,8 +2,9 @@
 # End-to-end tests of the Windows build under Wine in Xvfb: the program file and its resources,
 # lumissa.scr full screen (one at a time) and as a preview, the preview's drawing calls, its
 # closing rules, the about box and its owner, the exit codes, the figures' pixels beside
-# lumissa-render's, and a display scaled to 150 %. Every wait is bounded; Xvfb and the
-# wineserver are stopped at the end, whatever happens.
+# lumissa-render's, and a display scaled to 150 %. The build is 32-bit or 64-bit, and the
+# prefix is of its kind. Every wait is bounded; Xvfb and the wineserver are stopped at the
+# end, whatever happens.
 # Usage: run.sh WINDOWS_BUILD_DIR LUMISSA_RENDER
 set -uo pipefail
 
@@ -18,11 +19,16 @@ probe=$build/lumissa-probe.exe
 figure=$build/lumissa-figure.exe
 width=640
 height=480
+# The build's processor: its kind of program file, manifest, objdump and Wine prefix.
+case $(file -b "$scr" 2>/dev/null) in
+    PE32+*) arch=win64 kind='PE32+ executable (GUI) x86-64' manifest_arch=amd64 triplet=x86_64 ;;
+    *) arch=win32 kind='PE32 executable (GUI) Intel 80386' manifest_arch=x86 triplet=i686 ;;
+esac
 
 # shellcheck source=../need-tools.sh
 . "$(dirname "$0")/../need-tools.sh"
 need_tools wine wine wineboot wineserver Xvfb xdotool import compare file \
-    i686-w64-mingw32-objdump wrestool timeout
+    $triplet-w64-mingw32-objdump wrestool timeout
 for f in "$scr" "$probe" "$figure" "$render"; do
     [ -e "$f" ] || { echo "missing: $f" >&2; exit 2; }
 done
@@ -91,10 +97,10 @@ start_display() {
     export DISPLAY
 }
 
-# A fresh 32-bit prefix. Without a window manager Wine's own windows need Managed=N and
+# A fresh prefix of the build's kind. Without a window manager Wine's own windows need Managed=N and
 # Decorated=N to get keys at once; the Mono and Gecko installers are left out.
 start_wine() {
-    export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all HOME=$work/home
+    export WINEPREFIX=$work/prefix WINEARCH=$arch WINEDEBUG=-all HOME=$work/home
     export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
     export LC_ALL=C.UTF-8  # a Latin code page (1252): Cyrillic text survives only in wide form
     mkdir -p "$HOME" "$WINEPREFIX"
@@ -167,10 +173,10 @@ screen_becomes() {
 }
 
 test_program_file() {
-    local kind
-    kind=$(file -b "$scr")
-    check "lumissa.scr is a 32-bit GUI program ($kind)" grep -q '^PE32 executable (GUI) Intel 80386' <<<"$kind"
-    i686-w64-mingw32-objdump -p "$scr" | sed -n 's/^[[:space:]]*DLL Name: //p' >"$work/imports"
+    local found
+    found=$(file -b "$scr")
+    check "lumissa.scr is a $arch GUI program ($found)" grep -qF "$kind" <<<"$found"
+    $triplet-w64-mingw32-objdump -p "$scr" | sed -n 's/^[[:space:]]*DLL Name: //p' >"$work/imports"
     local dll missing=""
     while read -r dll; do
         # The system's DLLs are those that a fresh prefix holds; MinGW's runtime is not one.
@@ -259,6 +265,8 @@ test_manifest() {
         check "the manifest lists supported system {$id}" has_line "$1" "manifest_os={$id}"
     done
     check "the manifest lists only those four" test "$(grep -c '^manifest_os=' "$1")" = 4
+    check "the manifest names the program's processor, $manifest_arch" \
+        has_line "$1" "manifest_architecture=$manifest_arch"
 }
 
 # The resource directory as wrestool reads it from the file, outside Wine: the icons of the
@@ -331,6 +339,8 @@ activate_other_window() {
 test_closing() {
     closes_on "a key" xdotool key a
     closes_on "a mouse button" xdotool click 1
+    closes_on "the wheel" xdotool click 5
+    closes_on "the horizontal wheel" xdotool click 6
     closes_on "deactivation" activate_other_window
     # A second /s brings the running saver forward and ends at once.
     xdotool mousemove 300 300
