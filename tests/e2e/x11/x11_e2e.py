@@ -836,8 +836,9 @@ def resize_storm(s):
     log(f"the saver ended {time.monotonic() - started:.2f} s after SIGTERM")
     saver = s.saver("--window-id", window.hex)
     s.wait_for_picture(s.reference(320, 200), window.geometry)
-    window.command("storm 2000")
-    s.wait_for_picture(s.reference(320, 200), window.geometry, "the show after the storm")
+    # The storm ends on a size of its own, which only the last size of the burst gives.
+    window.command("storm 2000 300 180")
+    s.wait_for_picture(s.reference(300, 180), "300x180+30+40", "the show after the storm")
     saver.send_signal(signal.SIGTERM)
     expect_signal_end(saver, signal.SIGTERM, "SIGTERM after the storm")
 
