@@ -758,7 +758,8 @@ def window_mode(s):
     pointer = s.pointer()
     for command in ("move 0 0", "move 40 30", "click", "wheel"):
         pointer.send(command)
-    s.sway.key("a")
+    # A plain c is input too: only Ctrl+C ends the window.
+    s.sway.key("ac")
     expect_running(saver, "input in the window")
     s.sway.key("q")
     expect_exit(saver, 0, "q in the window")
