@@ -129,6 +129,43 @@ TEST(GdiLine, ClipsFarAwayEndPointsExactly) {
     }
 }
 
+// ---- lines with an end point just outside the client area ----------------------------------
+// A line from inside to x = width or y = height (or from there inside) is no line between two
+// inside points: it is clipped like any other, and a steep one, whose last pixels reach that
+// column, stays inside the surface.
+TEST(GdiLine, EndPointJustOutsideTheEdge) {
+    const Line lines[] = {
+        // Steep, ending at x = width: the last pixels would be at x = 64.
+        {62, 0, 64, 47},
+        {60, 0, 64, 47},
+        // The same from x = width: the first pixel is outside.
+        {64, 47, 62, 0},
+        {64, 5, 63, 40},
+        // Flat, ending at y = height, and steep ending there.
+        {0, 46, 63, 48},
+        {63, 48, 0, 46},
+        {10, 10, 12, 48},
+        // To or from x = -1 and y = -1.
+        {2, 47, -1, 0},
+        {-1, 5, 1, 40},
+        {0, 2, 63, -1},
+        {5, -1, 6, 40},
+    };
+    for (const Line& l : lines) {
+        Window w(64, 48);
+        HDC hdc = GetDC(w.Handle());
+        HPEN pen = CreatePen(PS_SOLID, 0, 0xFFFFFF);
+        HGDIOBJ old = SelectObject(hdc, pen);
+        MoveToEx(hdc, l.x0, l.y0, NULL);
+        LineTo(hdc, l.x1, l.y1);
+        EXPECT_EQ(LitPixels(w), SteppedLine(l.x0, l.y0, l.x1, l.y1, 64, 48))
+            << l.x0 << "," << l.y0 << " -> " << l.x1 << "," << l.y1;
+        DeleteObject(SelectObject(hdc, old));
+        ReleaseDC(w.Handle(), hdc);
+    }
+}
+// ---- end of the lines just outside the client area ------------------------------------------
+
 // A line across the whole int range draws its visible diagonal, and nothing else.
 TEST(GdiLine, FullRangeDiagonal) {
     Window w(50, 30);

@@ -63,6 +63,12 @@ TEST(Launch, WordsAndSwitchTable) {
         {{"--window"}, LaunchMode::Window, 0},
         {{"-window", "-geometry", "640x480"}, LaunchMode::Window, 0},
         {{"--window", "--root"}, LaunchMode::Invalid, 0},
+        // The window mode draws in a window of its own: a daemon's window is refused, not
+        // dropped.
+        {{"--window", "--window-id", "0x2a"}, LaunchMode::Invalid, 0},
+        {{"-window", "-window-id", "42"}, LaunchMode::Invalid, 0},
+        {{"--window-id", "42", "--window"}, LaunchMode::Invalid, 0},
+        {{"-root", "-window"}, LaunchMode::Invalid, 0},
         {{"--window", "/s"}, LaunchMode::Invalid, 0},
         // The X toolkit options of display modes are whole words, not switches.
         {{"-sync"}, LaunchMode::Configure, 0},

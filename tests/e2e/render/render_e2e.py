@@ -205,7 +205,8 @@ def modes(env):
 
 @case
 def symlinks(env):
-    """A symlink is followed, also a dangling one and a chain, and stays a link."""
+    """A symlink is followed, also a dangling one, a chain and an absolute one, and stays a
+    link."""
     folder = env.fresh("links")
     real = os.path.join(folder, "real")
     os.makedirs(real)
@@ -218,7 +219,10 @@ def symlinks(env):
         os.symlink(kind + ".link", chain)
         dangling = os.path.join(folder, kind + ".dangling")
         os.symlink("real/" + kind + ".new", dangling)
-        for via, target in ((link, name), (chain, name), (dangling, name + ".new")):
+        absolute = os.path.join(folder, kind + ".absolute")
+        os.symlink(os.path.abspath(name), absolute)
+        for via, target in ((link, name), (chain, name), (dangling, name + ".new"),
+                            (absolute, name)):
             r = env.run(args + [via])
             check(r.returncode == 0, "%s via %s: %s" % (kind, via, r.stderr))
             check(os.path.islink(via), "%s: %s is still a link" % (kind, via))

@@ -758,7 +758,8 @@ def window_mode(s):
     pointer = s.pointer()
     for command in ("move 0 0", "move 40 30", "click", "wheel"):
         pointer.send(command)
-    s.sway.key("a")
+    # A plain c is input too: only Ctrl+C ends the window.
+    s.sway.key("ac")
     expect_running(saver, "input in the window")
     s.sway.key("q")
     expect_exit(saver, 0, "q in the window")
@@ -771,6 +772,14 @@ def window_mode(s):
     view = wait_until(lambda: [v for v in s.sway.views() if v["geometry"].startswith("500x400")],
                       20, "the window at 500x400")[0]
     s.wait_for_picture(s.reference(500, 400), view["geometry"], "the Julia set at 500x400")
+    # A new size that keeps one side starts the show again too.
+    for width, height in ((360, 400), (500, 400), (500, 300)):
+        size = f"{width}x{height}"
+        s.sway.swaymsg("[app_id=lumissa]", "resize", "set", str(width), str(height))
+        view = wait_until(lambda: [v for v in s.sway.views() if v["geometry"].startswith(size)],
+                          20, f"the window at {size}")[0]
+        s.wait_for_picture(s.reference(width, height), view["geometry"],
+                           f"the Julia set after a resize to {size}")
     s.sway.swaymsg("[app_id=lumissa]", "resize", "set", "360", "250")
     view = wait_until(lambda: [v for v in s.sway.views() if v["geometry"].startswith("360x250")],
                       20, "the window at 360x250")[0]

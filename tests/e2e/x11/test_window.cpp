@@ -5,6 +5,7 @@
 //   raise        raise it              focus     give it the keyboard focus
 //   pixel X Y    answers with the pixel value there, in hex, instead of "ok"
 //   storm N      N resizes in quick succession, ending at the size it had
+//   storm N W H  the same, ending at W x H
 // The window goes away when standard input ends.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,8 +66,9 @@ std::string PixelAt(Display* display, Window window, int x, int y) {
 }
 
 // Resizes that a client can send far faster than a saver can draw: sizes around the window's
-// own, the last one the size it started at.
-void ResizeStorm(Display* display, Window window, unsigned count) {
+// own, the last one the size it started at, or the given one.
+void ResizeStorm(Display* display, Window window, unsigned count, unsigned lastWidth = 0,
+                 unsigned lastHeight = 0) {
     XWindowAttributes attrs;
     XGetWindowAttributes(display, window, &attrs);
     for (unsigned i = 1; i < count; ++i) {
@@ -74,17 +76,22 @@ void ResizeStorm(Display* display, Window window, unsigned count) {
         if (i % 256 == 0)
             XFlush(display);
     }
-    XResizeWindow(display, window, attrs.width, attrs.height);
+    if (lastWidth == 0)
+        XResizeWindow(display, window, attrs.width, attrs.height);
+    else
+        XResizeWindow(display, window, lastWidth, lastHeight);
 }
 
 // Carries out one command; returns the answer.
 std::string RunCommand(Display* display, Window window, const std::string& line) {
-    unsigned w, h;
+    unsigned w, h, n;
     int x, y;
     if (std::sscanf(line.c_str(), "pixel %d %d", &x, &y) == 2) {
         return PixelAt(display, window, x, y);
     } else if (std::sscanf(line.c_str(), "resize %u %u", &w, &h) == 2) {
         XResizeWindow(display, window, w, h);
+    } else if (std::sscanf(line.c_str(), "storm %u %u %u", &n, &w, &h) == 3) {
+        ResizeStorm(display, window, n, w, h);
     } else if (std::sscanf(line.c_str(), "storm %u", &w) == 1) {
         ResizeStorm(display, window, w);
     } else if (line == "destroy") {

@@ -607,8 +607,14 @@ def window_mode(s):
     check('"lumissa", "Lumissa"' in props.stdout and "Icon (32 x 32)" in props.stdout and
           "WM_DELETE_WINDOW" in props.stdout, f"the window's properties: {props.stdout[:300]}")
     s.xdotool("mousemove", "100", "100", "mousemove", "300", "250", "click", "1")
-    s.xdotool("windowfocus", "--sync", str(window), "key", "a", "space", "Return")
+    # A plain c is input too: only Ctrl+C ends the window.
+    s.xdotool("windowfocus", "--sync", str(window), "key", "a", "c", "space", "Return")
     expect_running(saver, "input in the window")
+    # A new size that keeps one side starts the show again too.
+    for width, height in ((360, 400), (500, 400), (500, 300)):
+        s.xdotool("windowsize", "--sync", str(window), str(width), str(height))
+        s.wait_for_picture(s.reference(width, height), f"{width}x{height}+30+40",
+                           f"the Julia set after a resize to {width}x{height}")
     s.xdotool("windowsize", "--sync", str(window), "360", "250")
     s.wait_for_picture(s.reference(360, 250), "360x250+30+40", "the Julia set after a resize")
     s.xdotool("windowfocus", "--sync", str(window), "key", "q")
@@ -836,8 +842,9 @@ def resize_storm(s):
     log(f"the saver ended {time.monotonic() - started:.2f} s after SIGTERM")
     saver = s.saver("--window-id", window.hex)
     s.wait_for_picture(s.reference(320, 200), window.geometry)
-    window.command("storm 2000")
-    s.wait_for_picture(s.reference(320, 200), window.geometry, "the show after the storm")
+    # The storm ends on a size of its own, which only the last size of the burst gives.
+    window.command("storm 2000 300 180")
+    s.wait_for_picture(s.reference(300, 180), "300x180+30+40", "the show after the storm")
     saver.send_signal(signal.SIGTERM)
     expect_signal_end(saver, signal.SIGTERM, "SIGTERM after the storm")
 
