@@ -7,6 +7,7 @@ skipped (a tool is missing).
     about_box_e2e.py CASE --saver PATH --render PATH --pointer PATH --work DIR
 """
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -14,8 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wayland_e2e import Case, run_driver  # noqa: E402
-from harness import (check, expect_exit, expect_one_line, expect_running,  # noqa: E402
-                     expect_signal_end, wait_until)
+from harness import (Failure, check, expect_exit, expect_one_line,  # noqa: E402
+                     expect_running, expect_signal_end, wait_until)
 
 CAPTION = "Лумисса"
 # Where the client area starts in the whole box, inside its frame and caption bar.
@@ -109,15 +110,24 @@ def about_pointer(s):
     view = box_view(s, saver)
     pointer = s.pointer()
     x, y = place(view)
-    point_at(pointer, x + 40, y + 10)
-    pointer.send("press")
 
     # The compositor starts the move when the box asks for it, after the press: until then
-    # the pointer moves alone.
+    # the pointer moves alone. Under load the tree may tell the box's place before the
+    # compositor has put it there, so a press that moves nothing is tried again from the
+    # place the tree tells then.
     def dragging():
         pointer.send("move 1 0")
         return place(box_view(s, saver)) != (x, y)
-    wait_until(dragging, 20, "the box following the pointer on its caption bar")
+    for attempt in range(4):
+        point_at(pointer, x + 40, y + 10)
+        pointer.send("press")
+        with contextlib.suppress(Failure):
+            wait_until(dragging, 5, "the box following the pointer on its caption bar")
+            break
+        pointer.send("release")
+        x, y = place(box_view(s, saver))
+    else:
+        raise Failure("the box following the pointer on its caption bar: not seen in 4 tries")
     x, y = place(box_view(s, saver))
     dragged = (x + 30, y - 20)
     pointer.send("move 30 -20")
