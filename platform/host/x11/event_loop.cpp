@@ -57,23 +57,10 @@ void EventLoop::OnDrawing() {
     host_.EndDrawingIfClosing();
 }
 
-// Shows the window; full screen, the pointer's place is where motion counts from, and the
-// grabs follow the mapping, since only a viewable window can take them (unless the input is
-// the parent's, on one monitor of several).
+// Shows the window. Full screen the input and the grabs are the parent's.
 void EventLoop::Start() {
-    Window window = target_.surface.window;
     if (target_.ours)
-        XMapRaised(display_, window);
-    if (target_.fullScreen && !target_.inputElsewhere) {
-        Window root, child;
-        int rootX, rootY, x, y;
-        unsigned mask;
-        if (XQueryPointer(display_, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
-            Send(PointerAt(rootX, rootY));
-        }
-        grabber_.emplace(display_, window, target_.blankCursor);
-        grabber_->Attempt(host_.GetClock().NowMs());
-    }
+        XMapRaised(display_, target_.surface.window);
     presenter_.PresentDirty();
 }
 
@@ -127,13 +114,10 @@ void EventLoop::HandleEvent(XEvent& event) {
             return;
         case MapNotify: mapped_ = true; return;
         case UnmapNotify:
-            // Unmapped full screen, the saver has lost its grab and its place on top; on one
-            // monitor of several, whose input is the parent's, its show is hidden: that ends
-            // all the shows as input does.
-            if (target_.fullScreen && mapped_ && target_.inputElsewhere)
+            // Unmapped full screen, a monitor's show is hidden: that ends all the shows as
+            // input does.
+            if (target_.fullScreen && mapped_)
                 host_.DestroySaverWindow();
-            else if (target_.fullScreen && mapped_)
-                Send({WM_ACTIVATEAPP, FALSE, 0});
             return;
         case VisibilityNotify:
             if (target_.fullScreen && event.xvisibility.state != VisibilityUnobscured) {
@@ -172,14 +156,11 @@ bool EventLoop::RunDueTimer() {
 
 void EventLoop::Wait() {
     int64_t now = host_.GetClock().NowMs();
-    int64_t grabIn = grabber_ ? grabber_->Attempt(now) : -1;
     XFlush(display_);
     if (XQLength(display_) > 0)
         return;
     int64_t due = host_.NextTimerDue();
     int64_t timeout = due < 0 ? -1 : std::max<int64_t>(due - now, 0);
-    if (grabIn >= 0)
-        timeout = timeout < 0 ? grabIn : std::min(timeout, grabIn);
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(std::min<int64_t>(timeout, 1 << 30))) < 0 && errno != EINTR) {
         std::perror("lumissa: poll");

@@ -7,8 +7,6 @@
 
 #include <X11/Xlib.h>
 
-#include <optional>
-
 #include "../host.h"
 #include "../real_clock.h"
 #include "input.h"
@@ -49,7 +47,6 @@ class EventLoop : public gdi::DrawHook {
     Presenter& presenter_;
     InputTranslator input_;
     InputPacer inputPacer_;
-    std::optional<Grabber> grabber_;
     bool gone_ = false;
     bool mapped_ = false;
     // The last size of a burst of configure events, acted on once the burst is drained.

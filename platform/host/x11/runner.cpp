@@ -53,10 +53,10 @@ int RunOnDisplay(Display* display, const Launch& launch) {
         return code;
     RealClock clock;
     Host host(clock);
-    // Input closes only a full-screen saver: in a preview, and in a daemon's window, the input
-    // is someone else's; in a window of its own, only its own keys end the show.
-    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height,
-                                                !target.fullScreen || target.inputElsewhere);
+    // No input reaches the closing rule of the saver window: full screen it is the parent's,
+    // in a preview and in a daemon's window someone else's; in a window of its own, only its
+    // own keys end the show.
+    SaverWindow* saver = host.CreateSaverWindow(target.width, target.height, true);
     bool gone = false;
     {
         Presenter presenter(display, target.surface, saver->Fb());

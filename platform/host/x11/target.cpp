@@ -80,7 +80,6 @@ Target CreateFullScreen(Display* display, const Monitor& place) {
     t.height = place.height;
     t.ours = true;
     t.fullScreen = true;
-    t.inputElsewhere = true;
     t.surface.visual = DefaultVisual(display, screen);
     t.surface.depth = DefaultDepth(display, screen);
     // No input: it comes up to the root window, for the parent.

@@ -26,13 +26,12 @@ struct Target {
     Surface surface;
     int width = 0;
     int height = 0;
-    bool ours = false;            // created here, so destroyed at the end
-    bool fullScreen = false;      // takes input, grabs it and stays on top
-    bool followsResize = false;   // the show starts again at every new size of the window
-    bool windowMode = false;      // closed by q, Escape, Ctrl+C and the close request only
-    bool inputElsewhere = false;  // full screen on a monitor: the parent takes the input
-    Window parent = 0;            // a preview's parent: the preview takes its size
-    Atom deleteWindow = 0;        // WM_DELETE_WINDOW, the window manager's close request
+    bool ours = false;           // created here, so destroyed at the end
+    bool fullScreen = false;     // one monitor's show: stays on top; the parent takes the input
+    bool followsResize = false;  // the show starts again at every new size of the window
+    bool windowMode = false;     // closed by q, Escape, Ctrl+C and the close request only
+    Window parent = 0;           // a preview's parent: the preview takes its size
+    Atom deleteWindow = 0;       // WM_DELETE_WINDOW, the window manager's close request
     Cursor blankCursor = 0;
 };
 
