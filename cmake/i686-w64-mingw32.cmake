@@ -1,15 +1,4 @@
 # Cross-compiling for 32-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-i686-win32).
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(LUMISSA_MINGW_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${LUMISSA_MINGW_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${LUMISSA_MINGW_TRIPLET}-g++)
-set(CMAKE_RC_COMPILER ${LUMISSA_MINGW_TRIPLET}-windres)
-
-# Headers and libraries come from the MinGW tree only; programs from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${LUMISSA_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
