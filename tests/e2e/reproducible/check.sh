@@ -7,23 +7,11 @@
 #                       with SOURCE_DATE_EPOCH set as make package sets it, compared byte for
 #                       byte; these and the one make package wrote are dated at the last commit.
 set -uo pipefail
+# shellcheck source=../checks.sh
+. "$(dirname "$0")/../checks.sh"
 cd "$(dirname "$0")/../../.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-        echo "ok - $name"
-    else
-        failed=$((failed + 1))
-        echo "FAIL - $name"
-    fi
-}
 
 same_file() {
     cmp "$1" "$2" || { echo "  $1 and $2 differ" >&2; return 1; }
@@ -92,5 +80,4 @@ case "${1:-}" in
         check_deb "$2" ;;
     *) echo "usage: $0 scr | deb BUILD" >&2; exit 2 ;;
 esac
-echo "reproducible: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report reproducible

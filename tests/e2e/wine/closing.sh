@@ -175,23 +175,8 @@ session() {
     mv "$dir/result" "$dir/moire.result"
 }
 
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-        echo "ok - $name"
-    else
-        failed=$((failed + 1))
-        echo "FAIL - $name"
-    fi
-}
-
-has_line() {
-    grep -qxF -- "$2" "$1" || { echo "  no line '$2' in:" >&2; sed 's/^/    /' "$1" >&2; return 1; }
-}
+# shellcheck source=../checks.sh
+. "$(dirname "$0")/../checks.sh"
 
 for k in "${!inputs[@]}"; do
     start_session "$work/session-$k" || exit 1
@@ -255,5 +240,4 @@ for k in "${!inputs[@]}"; do
         check "$label: the window went away" has_line "$out" "gone=1"
     done
 done
-echo "wine closing: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report "wine closing"

@@ -115,19 +115,8 @@ for arch in win32 win64; do
 done
 wait "${sessions[@]}"
 
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-        echo "ok - $name"
-    else
-        failed=$((failed + 1))
-        echo "FAIL - $name"
-    fi
-}
+# shellcheck source=../checks.sh
+. "$(dirname "$0")/../checks.sh"
 
 # noted RECORD KEY VALUE: the record holds that value for the key.
 noted() {
@@ -156,5 +145,4 @@ for arch in win32 win64; do
         noted "$r" other_screen_saver 'C:\windows\System32\other.scr'
     check "$arch: while Lumissa's file goes" noted "$r" other_saver ""
 done
-echo "wine installer: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report "wine installer"

@@ -35,8 +35,6 @@ done
 
 work=$(mktemp -d)
 xvfb_pid=""
-passed=0
-failed=0
 
 # Ends what this script started and still runs: its own background jobs, the wineserver of
 # its prefix with every program in it, then Xvfb.
@@ -55,27 +53,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-pass() {
-    passed=$((passed + 1))
-    echo "ok - $1"
-}
-
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL - $1"
-}
-
-# check NAME COMMAND...: one test, passing when the command succeeds.
-check() {
-    local name=$1
-    shift
-    if "$@"; then pass "$name"; else fail "$name"; fi
-}
-
-# has_line FILE LINE: the file holds exactly that line.
-has_line() {
-    grep -qxF -- "$2" "$1" || { echo "  no line '$2' in:" >&2; sed 's/^/    /' "$1" >&2; return 1; }
-}
+# shellcheck source=../checks.sh
+. "$(dirname "$0")/../checks.sh"
 
 # The Windows path of a file of this machine, through Wine's drive Z:.
 winpath() {
@@ -599,5 +578,4 @@ test_preview
 test_preview_drawing
 test_figures
 test_scaled_display
-echo "wine: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report wine
