@@ -641,22 +641,22 @@ def window_corners(s):
     """-geometry with negative offsets counts from the right and bottom edges of the screen,
     and tells the window manager that corner as the window's gravity, as X programs do."""
     s.start_x()
-    for spec, gravity, at in [("300x200-0-0", "SouthEast", (724, 568)),
-                              ("300x200-10+20", "NorthEast", (714, 20)),
-                              ("300x200+5-7", "SouthWest", (5, 561)),
-                              ("300x200+5+6", "NorthWest", (5, 6))]:
-        saver = s.saver("--window", "-geometry", spec)
+    for geometry, gravity, at in [("300x200-0-0", "SouthEast", (724, 568)),
+                                  ("300x200-10+20", "NorthEast", (714, 20)),
+                                  ("300x200+5-7", "SouthWest", (5, 561)),
+                                  ("300x200+5+6", "NorthWest", (5, 6))]:
+        saver = s.saver("--window", "-geometry", geometry)
         window = window_of(s, saver)
         hints = s.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"]).stdout
         check(f"window gravity: {gravity}" in hints and "user specified location" in hints,
-              f"{spec}: the hints {hints!r}")
+              f"{geometry}: the hints {hints!r}")
         _, info = window_info(s, window)
         placed = (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]))
-        check(placed == at, f"{spec}: the window at {placed}, not {at}")
+        check(placed == at, f"{geometry}: the window at {placed}, not {at}")
         s.wait_for_picture(s.reference(300, 200), f"300x200+{at[0]}+{at[1]}",
-                           f"{spec}: the Julia set in that corner")
+                           f"{geometry}: the Julia set in that corner")
         s.xdotool("windowfocus", "--sync", str(window), "key", "q")
-        expect_exit(saver, 0, f"{spec}: q")
+        expect_exit(saver, 0, f"{geometry}: q")
 
 
 def command_line(s):
